@@ -1,0 +1,35 @@
+#include "doorkit/text_helpers.h"
+
+namespace ky {
+
+void TrimRight(std::string& text) {
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.pop_back();
+}
+
+std::string TrimmedRight(std::string_view text) {
+  std::string out(text);
+  TrimRight(out);
+  return out;
+}
+
+std::string TwoDigits(int16_t number) {
+  std::string text = std::to_string(number);
+  if (text.size() == 1) text.insert(text.begin(), '0');
+  return text;
+}
+
+std::string NumberText(int64_t number) { return std::to_string(number); }
+
+int16_t DigitsToInt(std::string_view text) {
+  int64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') continue;
+    value = value * 10 + (c - '0');
+    if (value > INT32_MAX) return 0;
+  }
+  return static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFF));
+}
+
+uint16_t MinWord(uint16_t a, uint16_t b) { return a < b ? a : b; }
+
+}  // namespace ky

@@ -1,0 +1,19 @@
+#pragma once
+// Second timers on the 18.2 Hz tick count.
+#include <cstdint>
+
+#include "platform/clock/clock.h"
+
+namespace ky {
+
+struct Timer {
+  uint32_t start_ticks = 0;
+};
+
+void StartTimer(Timer& timer, const Clock& clock);
+
+// True when more than `seconds` whole seconds have passed since the start:
+// with 60 it first holds 61 seconds after the start.
+bool SecondsPassed(const Timer& timer, uint32_t seconds, const Clock& clock);
+
+}  // namespace ky

@@ -1,0 +1,38 @@
+#pragma once
+// The time sources of both programs: a tick count at the PC rate of 18.2 per
+// second for inactivity limits, and the local wall-clock date and time.
+#include <cstdint>
+
+namespace ky {
+
+inline constexpr double kTicksPerSecond = 18.2;
+
+struct LocalTime {
+  int year = 1980;    // all digits, e.g. 2026
+  int month = 1;      // 1..12
+  int day = 1;        // 1..31
+  int hour = 0;       // 0..23
+  int minute = 0;     // 0..59
+  int second = 0;     // 0..59
+  int hundredths = 0; // 0..99
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Ticks since an arbitrary start; never jumps back and never wraps at midnight.
+  virtual uint32_t Ticks() const = 0;
+  virtual LocalTime Now() const = 0;
+};
+
+// The real clock: ticks from the monotonic clock, date and time from local time.
+class SystemClock final : public Clock {
+ public:
+  uint32_t Ticks() const override;
+  LocalTime Now() const override;
+};
+
+// The clock of the running program; tests pass their own.
+Clock& DefaultClock();
+
+}  // namespace ky

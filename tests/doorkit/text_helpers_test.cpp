@@ -1,0 +1,55 @@
+#include "doorkit/text_helpers.h"
+
+#include <gtest/gtest.h>
+
+namespace ky {
+namespace {
+
+TEST(TrimRight, RemovesBlanksAndControls) {
+  struct {
+    std::string in, out;
+  } cases[] = {
+      {"abc  ", "abc"}, {"     ", ""}, {"", ""}, {"a b\t", "a b"}, {std::string("x\0\r\n", 4), "x"}, {" a", " a"},
+      {"a\xFF", "a\xFF"},  // high bytes are characters, not blanks
+  };
+  for (const auto& c : cases) {
+    std::string text = c.in;
+    TrimRight(text);
+    EXPECT_EQ(text, c.out);
+  }
+}
+
+TEST(TwoDigits, PadsOnlySingleCharacters) {
+  struct {
+    int16_t n;
+    const char* text;
+  } cases[] = {{0, "00"}, {9, "09"}, {-5, "-5"}, {10, "10"}, {120, "120"}, {-32768, "-32768"}};
+  for (const auto& c : cases) EXPECT_EQ(TwoDigits(c.n), c.text);
+}
+
+TEST(NumberText, PlainDecimal) {
+  EXPECT_EQ(NumberText(0), "0");
+  EXPECT_EQ(NumberText(-42), "-42");
+  EXPECT_EQ(NumberText(4000000000LL), "4000000000");
+}
+
+TEST(DigitsToInt, KeepsDigitsOnlyAndLow16Bits) {
+  struct {
+    std::string text;
+    int16_t value;
+  } cases[] = {
+      {"", 0},          {"abc", 0},           {"1 2 3", 123},          {"-5", 5},
+      {"42x", 42},      {"65535", -1},        {"65536", 0},            {"70000", 70000 - 65536},
+      {"32768", -32768}, {"2147483647", -1},  {"2147483648", 0},       {"99999999999", 0},
+      {"0007", 7},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DigitsToInt(c.text), c.value) << c.text;
+}
+
+TEST(MinWord, Smaller) {
+  EXPECT_EQ(MinWord(3, 65535), 3);
+  EXPECT_EQ(MinWord(65535, 4), 4);
+}
+
+}  // namespace
+}  // namespace ky
