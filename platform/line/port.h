@@ -1,0 +1,54 @@
+#pragma once
+// One open modem line, whatever device carries it. Sending only queues and
+// receiving only takes what has arrived: no operation waits, except that
+// Pump() may be told how long it may wait for the line.
+#include <cstddef>
+#include <cstdint>
+
+namespace ky {
+
+struct LineSettings {
+  uint32_t speed = 0;     // bits per second
+  uint8_t parity = 0;     // 0 none, 1 odd, 2 even, 3 mark, 4 space
+  uint8_t data_bits = 8;
+  uint8_t stop_bits = 1;
+};
+
+class Port {
+ public:
+  static constexpr size_t kReceiveBufferSize = 4096;
+  static constexpr size_t kTransmitBufferSize = 9216;
+
+  virtual ~Port() = default;
+
+  // Line settings as the device has them (never changed by the door).
+  virtual LineSettings ReadSettings() = 0;
+  virtual void SetModemLines(bool dtr, bool rts) = 0;
+  virtual void EnableHardwareFlow(size_t stop_level, size_t resume_level) = 0;
+  virtual void EnableSoftwareFlow(size_t stop_level, size_t resume_level) = 0;
+
+  // Queues one byte; false when the transmit queue is full.
+  virtual bool Put(uint8_t byte) = 0;
+  // Free room in the transmit queue.
+  virtual size_t TransmitRoom() = 0;
+  // True when at least one received byte waits.
+  virtual bool Ready() = 0;
+  // The oldest received byte; 255 when none waits.
+  virtual uint8_t Get() = 0;
+  // False once the caller is gone (carrier dropped, hang-up, EOF, signal).
+  virtual bool Carrier() = 0;
+
+  virtual void FlushReceive() = 0;
+  virtual void FlushTransmit() = 0;
+
+  // Moves queued bytes to the device and received bytes into the receive
+  // buffer, waiting at most `wait_ms` milliseconds for the line (0: never).
+  virtual void Pump(int wait_ms) = 0;
+  // The descriptor to wait on for line input, or -1.
+  virtual int WaitDescriptor() const = 0;
+
+  // Stops using the line without hanging up; the program ends right after.
+  virtual void Deactivate() = 0;
+};
+
+}  // namespace ky
