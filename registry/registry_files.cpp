@@ -81,7 +81,7 @@ GameRecords EnsureAndReadGame(int game, const std::function<void()>& announce) {
   return records;
 }
 
-HeldGame::HeldGame(int game, const std::function<void()>& announce) : game_(game) {
+HeldGame::HeldGame(int game, const std::function<void()>& announce) {
   EnsurePlayerOptionFile(game);
   options_file_.emplace(PlayerOptionFileName(game), LockedFile::Lock::kExclusive, kReadOptions);
   records.options = ReadOptionsFrom(*options_file_);

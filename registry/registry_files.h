@@ -56,7 +56,6 @@ class HeldGame {
   void WriteBack() const;
 
  private:
-  int game_;
   std::optional<LockedFile> options_file_;
   std::optional<LockedFile> names_file_;
 };
