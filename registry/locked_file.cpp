@@ -77,44 +77,45 @@ void LockedFile::WriteRecord(std::string_view bytes, std::string_view place) con
   }
 }
 
+namespace {
+
+// Writes all of `bytes` to a new private file beside `path`; errno on failure.
+int WriteTempFile(const std::string& temp_template, std::string& temp, std::string_view bytes) {
+  temp = temp_template;
+  const int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return errno;
+  const mode_t mask = umask(0);
+  umask(mask);
+  int err = fchmod(fd, 0666 & ~mask) == 0 ? 0 : errno;
+  size_t done = 0;
+  while (err == 0 && done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) err = errno;
+    else if (n == 0) err = ENOSPC;
+    else done += static_cast<size_t>(n);
+  }
+  if (close(fd) != 0 && err == 0) err = errno;
+  if (err != 0) unlink(temp.c_str());
+  return err;
+}
+
+}  // namespace
+
 bool CreateFileIfMissing(std::string_view name, std::string_view bytes, std::string_view place) {
   const std::string path = LocatePath(name);
   // The record is written to a private file first and then given its name
   // in one step; link() refuses to replace a file another node made meanwhile.
-  std::string temp = path + ".XXXXXX";
-  const int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) FailWithErrno(errno, place, name);
-  const mode_t mask = umask(0);
-  umask(mask);
-  bool written = fchmod(fd, 0666 & ~mask) == 0;
-  size_t done = 0;
-  while (written && done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) written = false;
-    else done += static_cast<size_t>(n);
-  }
-  const int write_error = written ? 0 : (errno != 0 ? errno : ENOSPC);
-  if (close(fd) != 0 && written) {
-    unlink(temp.c_str());
-    FailWithErrno(errno, place, name);
-  }
-  if (!written) {
-    unlink(temp.c_str());
-    FailWithErrno(write_error, place, name);
-  }
-  int err = 0;
-  bool created = link(temp.c_str(), path.c_str()) == 0;
-  if (!created) {
-    err = errno;
+  std::string temp;
+  if (const int err = WriteTempFile(path + ".XXXXXX", temp, bytes); err != 0) FailWithErrno(err, place, name);
+  int err = link(temp.c_str(), path.c_str()) == 0 ? 0 : errno;
+  if (err == EPERM || err == EOPNOTSUPP || err == ENOSYS) {
     // A file system without hard links: rename() is still all or nothing.
-    if (err == EPERM || err == EOPNOTSUPP || err == ENOSYS) {
-      created = rename(temp.c_str(), path.c_str()) == 0;
-      err = created ? 0 : errno;
-    }
+    err = rename(temp.c_str(), path.c_str()) == 0 ? 0 : errno;
   }
   unlink(temp.c_str());
-  if (created || err == EEXIST) return created;
+  if (err == 0) return true;
+  if (err == EEXIST) return false;
   FailWithErrno(err, place, name);
 }
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "fakes/scratch_dir.h"
 
 namespace ky {
@@ -39,10 +42,17 @@ TEST(SpawnProgramRunner, RunsTheProgramInTheWorkingDirectoryAndWaits) {
   EXPECT_EQ(ScratchDir::Read(dir / "args.txt"), "./HOST.EXE|GAME1|*|");
 }
 
-TEST(SpawnProgramRunner, MissingProgramIsNotStarted) {
+TEST(SpawnProgramRunner, MissingProgramIsNotStartedNotEvenFromThePath) {
   ScratchDir dir(true);
+  const auto elsewhere = dir.Write("bin/cplayer.exe", "#!/bin/sh\ntouch ran\n");
+  chmod(elsewhere.c_str(), 0755);
+  const std::string old_path = getenv("PATH") ? getenv("PATH") : "";
+  setenv("PATH", (dir.Path() / "bin").c_str(), 1);
   SpawnProgramRunner runner;
-  EXPECT_FALSE(runner.Run("cplayer.exe", " GAME1 /").started);
+  const bool started = runner.Run("cplayer.exe", " GAME1 /").started;
+  setenv("PATH", old_path.c_str(), 1);
+  EXPECT_FALSE(started);
+  EXPECT_FALSE(std::filesystem::exists(dir / "ran"));
 }
 
 }  // namespace
