@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The demo: installs what is missing, builds the programs, sets up a demo
 # board in demo/ (GAME1 to GAME5, a DOOR.SYS naming a local caller, stand-in
-# game programs) and runs two nights of NITEJOB there, showing the console
-# and the registry after each night. demo/ is scratch: it is made anew.
+# game programs), starts the door on it in local mode and runs two nights of
+# NITEJOB there, showing the console and the registry after each night.
+# demo/ is scratch: it is made anew.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -77,6 +78,9 @@ night() {
 
 echo "Demo board in $(pwd): GAME1 to GAME5, DOOR.SYS for \"Demo Caller\","
 echo "turn files in GAME1 for empires 1 2 3 5 6 7 8 (4 and 9 missing)."
+echo
+echo "=== The door's start-up in local mode on the sample drop file: kydoor /D"
+"$bin/kydoor" /D
 # Nine players are enough to start (X = 9); one missed night is tolerated (Y = 1).
 night 1 9 1
 rm GAME1/PLAYER1.TRN
