@@ -6,36 +6,36 @@ char EmpireCode(int empire) { return empire <= 9 ? static_cast<char>('0' + empir
 
 int CountPlayers(const PlayerNameRecord& names) {
   int players = kEmpireCount;
-  for (const std::string& name : names.names) {
+  for (const std::string& name : names.Names) {
     if (name == kNoPlayerYet || name == kNotInUse) --players;
   }
   return players;
 }
 
 std::string PlayGameNight(PlayerNameRecord& names, PlayerOptionRecord& options, const TurnFiles& turn_files,
-                          int inactivity_limit) {
-  std::string computer_play_list;
+                          int InactivityLimit) {
+  std::string ComputerPlayList;
   for (int m = 1; m <= kEmpireCount; ++m) {
-    std::string& name = names.names[m - 1];
-    PlayerOptionEntry& entry = options.entries[m - 1];
+    std::string& name = names.Names[m - 1];
+    PlayerOptionEntry& entry = options.Entries[m - 1];
     const bool has_turn = turn_files[m - 1];
-    if (name == kNoPlayerYet || (entry.computer_play != 0 && !has_turn) || name == kComputerOperated) {
-      computer_play_list.push_back(EmpireCode(m));
+    if (name == kNoPlayerYet || (entry.ComputerPlay != 0 && !has_turn) || name == kComputerOperated) {
+      ComputerPlayList.push_back(EmpireCode(m));
     }
     if (name == kComputerOperated || name == kNotInUse) continue;
     if (has_turn) {
-      entry.missed_turns = 0;
-    } else if (entry.missed_turns < 255) {
-      ++entry.missed_turns;
+      entry.MissedTurns = 0;
+    } else if (entry.MissedTurns < 255) {
+      ++entry.MissedTurns;
     }
     // The limit is a 16-bit number from the command line; a negative one
     // (digits beyond 32767) would take over players who sent their turns.
-    if (inactivity_limit >= 0 && entry.missed_turns > inactivity_limit) {
+    if (InactivityLimit >= 0 && entry.MissedTurns > InactivityLimit) {
       name = std::string(kComputerOperated);
-      entry.missed_turns = 0;
+      entry.MissedTurns = 0;
     }
   }
-  return computer_play_list;
+  return ComputerPlayList;
 }
 
 }  // namespace ky

@@ -27,16 +27,16 @@ void RunGame(int game, const NightlyArguments& arguments, ProgramRunner& runner,
     console(" ");
   });
   const std::string n = std::to_string(game);
-  const std::string x = std::to_string(arguments.start_threshold);
-  const int players = CountPlayers(held.records.names);
-  if (players >= arguments.start_threshold) {
+  const std::string x = std::to_string(arguments.StartThreshold);
+  const int players = CountPlayers(held.records.Names);
+  if (players >= arguments.StartThreshold) {
     console("GAME" + n + " has more than " + x + " players so host will run...");
     console("There BETTER be a GAME" + n + " subdirectory with the game files present.");
     console(" ");
     TurnFiles turn_files{};
     for (int m = 1; m <= kEmpireCount; ++m) turn_files[m - 1] = FileExists(TurnFileName(game, m));
     const std::string list =
-        PlayGameNight(held.records.names, held.records.options, turn_files, arguments.inactivity_limit);
+        PlayGameNight(held.records.Names, held.records.Options, turn_files, arguments.InactivityLimit);
     runner.Run("cplayer.exe", " GAME" + n + " /" + list);
     runner.Run("host.exe", " GAME" + n + " ");
   } else {
@@ -49,7 +49,7 @@ void RunGame(int game, const NightlyArguments& arguments, ProgramRunner& runner,
 }  // namespace
 
 void RunNightly(const NightlyArguments& arguments, ProgramRunner& runner, const ConsoleLine& console) {
-  if (arguments.threshold_invalid) {
+  if (arguments.ThresholdInvalid) {
     for (const std::string& line : InvalidThresholdLines()) console(line);
   }
   WriteBanner(console);

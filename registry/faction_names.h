@@ -6,7 +6,7 @@
 
 namespace ky {
 
-inline constexpr std::array<std::string_view, 11> kFactionNames = {
+inline constexpr std::array<std::string_view, 11> FactionNames = {
     "Quelloran Compact ",  //
     "Thassic Veil      ",  //
     "Ombrenni Cartel   ",  //
@@ -21,7 +21,7 @@ inline constexpr std::array<std::string_view, 11> kFactionNames = {
 };
 
 constexpr bool AllEighteenWide() {
-  for (std::string_view name : kFactionNames) {
+  for (std::string_view name : FactionNames) {
     if (name.size() != 18) return false;
   }
   return true;
@@ -29,6 +29,6 @@ constexpr bool AllEighteenWide() {
 static_assert(AllEighteenWide(), "every faction name is 18 characters");
 
 // The faction of empire slot m (1..11).
-constexpr std::string_view FactionName(int empire) { return kFactionNames[empire - 1]; }
+constexpr std::string_view FactionName(int empire) { return FactionNames[empire - 1]; }
 
 }  // namespace ky

@@ -23,18 +23,18 @@ std::string GetText(std::string_view field, size_t capacity) {
 std::string EncodePlayerNames(const PlayerNameRecord& record) {
   std::string out;
   out.reserve(kPlayerNameRecordSize);
-  for (const std::string& name : record.names) PutText(out, name, kNameCapacity);
+  for (const std::string& name : record.Names) PutText(out, name, kNameCapacity);
   return out;
 }
 
 std::string EncodePlayerOptions(const PlayerOptionRecord& record) {
   std::string out;
   out.reserve(kPlayerOptionRecordSize);
-  for (const PlayerOptionEntry& entry : record.entries) {
-    out.push_back(static_cast<char>(entry.computer_play));
-    out.push_back(static_cast<char>(entry.missed_turns));
-    out.push_back(static_cast<char>(entry.reserved));
-    PutText(out, entry.alias, kAliasCapacity);
+  for (const PlayerOptionEntry& entry : record.Entries) {
+    out.push_back(static_cast<char>(entry.ComputerPlay));
+    out.push_back(static_cast<char>(entry.MissedTurns));
+    out.push_back(static_cast<char>(entry.Reserved));
+    PutText(out, entry.Alias, kAliasCapacity);
   }
   return out;
 }
@@ -43,7 +43,7 @@ std::optional<PlayerNameRecord> DecodePlayerNames(std::string_view bytes) {
   if (bytes.size() != kPlayerNameRecordSize) return std::nullopt;
   PlayerNameRecord record;
   for (int m = 0; m < kEmpireCount; ++m) {
-    record.names[m] = GetText(bytes.substr(m * (kNameCapacity + 1), kNameCapacity + 1), kNameCapacity);
+    record.Names[m] = GetText(bytes.substr(m * (kNameCapacity + 1), kNameCapacity + 1), kNameCapacity);
   }
   return record;
 }
@@ -53,19 +53,19 @@ std::optional<PlayerOptionRecord> DecodePlayerOptions(std::string_view bytes) {
   PlayerOptionRecord record;
   for (int m = 0; m < kEmpireCount; ++m) {
     const std::string_view field = bytes.substr(m * kPlayerOptionEntrySize, kPlayerOptionEntrySize);
-    PlayerOptionEntry& entry = record.entries[m];
-    entry.computer_play = static_cast<uint8_t>(field[0]);
-    entry.missed_turns = static_cast<uint8_t>(field[1]);
-    entry.reserved = static_cast<uint8_t>(field[2]);
-    entry.alias = GetText(field.substr(3), kAliasCapacity);
+    PlayerOptionEntry& entry = record.Entries[m];
+    entry.ComputerPlay = static_cast<uint8_t>(field[0]);
+    entry.MissedTurns = static_cast<uint8_t>(field[1]);
+    entry.Reserved = static_cast<uint8_t>(field[2]);
+    entry.Alias = GetText(field.substr(3), kAliasCapacity);
   }
   return record;
 }
 
-void ResetPlayerNames(PlayerNameRecord& record) { record.names.fill(std::string(kNoPlayerYet)); }
+void ResetPlayerNames(PlayerNameRecord& record) { record.Names.fill(std::string(kNoPlayerYet)); }
 
 void ResetPlayerOptions(PlayerOptionRecord& record) {
-  record.entries.fill(PlayerOptionEntry{0, 0, 0, std::string(kNoAliasYet)});
+  record.Entries.fill(PlayerOptionEntry{0, 0, 0, std::string(kNoAliasYet)});
 }
 
 PlayerNameRecord DefaultPlayerNames() {
@@ -83,7 +83,7 @@ PlayerOptionRecord DefaultPlayerOptions() {
 int16_t FindEmpire(const PlayerNameRecord& record, std::string_view caller_name) {
   const std::string_view name = caller_name.substr(0, kNameCapacity);
   for (int m = 0; m < kEmpireCount; ++m) {
-    if (record.names[m] == name) return static_cast<int16_t>(m + 1);
+    if (record.Names[m] == name) return static_cast<int16_t>(m + 1);
   }
   return kNoEmpire;
 }

@@ -26,7 +26,7 @@ inline constexpr std::string_view kNoAliasYet = "NO ALIAS YET";
 //   offset 31 * (m - 1), 31 bytes: name of empire m (m = 1..11),
 //                                  text of capacity 30.
 struct PlayerNameRecord {
-  std::array<std::string, kEmpireCount> names;  // index m - 1
+  std::array<std::string, kEmpireCount> Names;  // index m - 1
   bool operator==(const PlayerNameRecord&) const = default;
 };
 inline constexpr size_t kPlayerNameRecordSize = kEmpireCount * (kNameCapacity + 1);
@@ -37,17 +37,17 @@ inline constexpr size_t kPlayerNameRecordSize = kEmpireCount * (kNameCapacity + 
 //   2  1 byte   Reserved      0 when created, otherwise left as found
 //   3  31 bytes Alias         text of capacity 30
 struct PlayerOptionEntry {
-  uint8_t computer_play = 0;
-  uint8_t missed_turns = 0;
-  uint8_t reserved = 0;
-  std::string alias;
+  uint8_t ComputerPlay = 0;
+  uint8_t MissedTurns = 0;
+  uint8_t Reserved = 0;
+  std::string Alias;
   bool operator==(const PlayerOptionEntry&) const = default;
 };
 inline constexpr size_t kPlayerOptionEntrySize = 3 + kAliasCapacity + 1;
 
 // "BUSERn.DAT", exactly 374 bytes: entry m (m = 1..11) at 34 * (m - 1).
 struct PlayerOptionRecord {
-  std::array<PlayerOptionEntry, kEmpireCount> entries;  // index m - 1
+  std::array<PlayerOptionEntry, kEmpireCount> Entries;  // index m - 1
   bool operator==(const PlayerOptionRecord&) const = default;
 };
 inline constexpr size_t kPlayerOptionRecordSize = kEmpireCount * kPlayerOptionEntrySize;
@@ -61,7 +61,7 @@ std::optional<PlayerNameRecord> DecodePlayerNames(std::string_view bytes);
 std::optional<PlayerOptionRecord> DecodePlayerOptions(std::string_view bytes);
 
 // Default contents: every name "NO PLAYER YET"; every entry off, no missed
-// turns, reserved 0, alias "NO ALIAS YET".
+// turns, Reserved 0, alias "NO ALIAS YET".
 void ResetPlayerNames(PlayerNameRecord& record);
 void ResetPlayerOptions(PlayerOptionRecord& record);
 PlayerNameRecord DefaultPlayerNames();

@@ -40,7 +40,7 @@ struct Night {
 void AddPlayers(int game, int first, int last) {
   EnsureAndReadGame(game, [] {});
   UpdatePlayerNames(game, [&](PlayerNameRecord& r) {
-    for (int m = first; m <= last; ++m) r.names[m - 1] = "Player " + std::to_string(m);
+    for (int m = first; m <= last; ++m) r.Names[m - 1] = "Player " + std::to_string(m);
   });
 }
 
@@ -94,9 +94,9 @@ TEST(NightlyRun, GameAtTheThresholdRunsBothPrograms) {
                                                    {"host.exe", " GAME1 "},
                                                    {"cplayer.exe", " GAME3 /"},
                                                    {"host.exe", " GAME3 "}}));
-  EXPECT_EQ(ReadPlayerOptions(1).entries[9].missed_turns, 1);
-  EXPECT_EQ(ReadPlayerOptions(3).entries[0].missed_turns, 1);
-  EXPECT_EQ(ReadPlayerOptions(2).entries[0].missed_turns, 0);  // not run: untouched
+  EXPECT_EQ(ReadPlayerOptions(1).Entries[9].MissedTurns, 1);
+  EXPECT_EQ(ReadPlayerOptions(3).Entries[0].MissedTurns, 1);
+  EXPECT_EQ(ReadPlayerOptions(2).Entries[0].MissedTurns, 0);  // not run: untouched
 }
 
 TEST(NightlyRun, ProgramsRunWhileTheGameIsHeld) {
@@ -109,7 +109,7 @@ TEST(NightlyRun, ProgramsRunWhileTheGameIsHeld) {
   };
   night.Run();
   ASSERT_EQ(night.runner.calls.size(), 2u);
-  EXPECT_EQ(ReadPlayerOptions(1).entries[10].missed_turns, 1);
+  EXPECT_EQ(ReadPlayerOptions(1).Entries[10].MissedTurns, 1);
 }
 
 TEST(NightlyRun, BadRegistryFileStopsBeforeWritingThatGame) {
@@ -128,7 +128,7 @@ TEST(NightlyRun, BadRegistryFileStopsBeforeWritingThatGame) {
     EXPECT_EQ(error.Place(), "ReadPlayerNames, PUSER2.DAT");
   }
   EXPECT_EQ(night.runner.calls.size(), 2u);  // game 1 only
-  EXPECT_EQ(ReadPlayerOptions(1).entries[0].missed_turns, 1);
+  EXPECT_EQ(ReadPlayerOptions(1).Entries[0].MissedTurns, 1);
   EXPECT_EQ(ScratchDir::Read(dir / "BUSER2.DAT"), options2);
   EXPECT_EQ(ScratchDir::Read(dir / "PUSER2.DAT"), names2);
   EXPECT_FALSE(std::filesystem::exists(dir / "PUSER3.DAT"));

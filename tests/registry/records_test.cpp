@@ -7,20 +7,20 @@ namespace {
 
 PlayerNameRecord SampleNames() {
   PlayerNameRecord record = DefaultPlayerNames();
-  record.names[0] = "Ann Example";
-  record.names[1] = "";
-  record.names[2] = std::string(30, 'Z');
-  record.names[3] = std::string(kComputerOperated);
-  record.names[4] = std::string(kNotInUse);
-  record.names[10] = "\x80\xfe high bytes";
+  record.Names[0] = "Ann Example";
+  record.Names[1] = "";
+  record.Names[2] = std::string(30, 'Z');
+  record.Names[3] = std::string(kComputerOperated);
+  record.Names[4] = std::string(kNotInUse);
+  record.Names[10] = "\x80\xfe high bytes";
   return record;
 }
 
 PlayerOptionRecord SampleOptions() {
   PlayerOptionRecord record = DefaultPlayerOptions();
-  record.entries[0] = {1, 3, 0, "Captain"};
-  record.entries[5] = {2, 255, 7, std::string(30, 'q')};
-  record.entries[10] = {0, 0, 0, ""};
+  record.Entries[0] = {1, 3, 0, "Captain"};
+  record.Entries[5] = {2, 255, 7, std::string(30, 'q')};
+  record.Entries[10] = {0, 0, 0, ""};
   return record;
 }
 
@@ -85,23 +85,23 @@ TEST(RegistryRecords, BytesAfterTheTextAreIgnored) {
 TEST(RegistryRecords, LengthByteAboveCapacityReadsTheCapacity) {
   std::string names = EncodePlayerNames(DefaultPlayerNames());
   names[0] = '\xc8';
-  EXPECT_EQ(DecodePlayerNames(names)->names[0], std::string("NO PLAYER YET") + std::string(17, '\0'));
-  EXPECT_EQ(DecodePlayerNames(names)->names[1], kNoPlayerYet);
+  EXPECT_EQ(DecodePlayerNames(names)->Names[0], std::string("NO PLAYER YET") + std::string(17, '\0'));
+  EXPECT_EQ(DecodePlayerNames(names)->Names[1], kNoPlayerYet);
 }
 
 TEST(RegistryRecords, LongTextsAreCutWhenWritten) {
   PlayerNameRecord record = DefaultPlayerNames();
-  record.names[0] = std::string(39, 'x');
-  EXPECT_EQ(DecodePlayerNames(EncodePlayerNames(record))->names[0], std::string(30, 'x'));
+  record.Names[0] = std::string(39, 'x');
+  EXPECT_EQ(DecodePlayerNames(EncodePlayerNames(record))->Names[0], std::string(30, 'x'));
 }
 
 TEST(FindEmpire, FirstExactMatchOr12) {
   PlayerNameRecord record = DefaultPlayerNames();
   EXPECT_EQ(FindEmpire(record, "Ann Example"), 12);
   EXPECT_EQ(FindEmpire(record, ""), 12);
-  record.names[2] = "Ann Example";
-  record.names[6] = "Ann Example";
-  record.names[8] = std::string(30, 'L');
+  record.Names[2] = "Ann Example";
+  record.Names[6] = "Ann Example";
+  record.Names[8] = std::string(30, 'L');
   struct {
     std::string caller;
     int16_t empire;
@@ -120,7 +120,7 @@ TEST(FindEmpire, FirstExactMatchOr12) {
 
 TEST(DisplayName, AliasUnlessUnsetOrSwitchedOff) {
   struct {
-    std::string alias;
+    std::string Alias;
     bool alias_off;
     std::string shown;
   } cases[] = {
@@ -132,7 +132,7 @@ TEST(DisplayName, AliasUnlessUnsetOrSwitchedOff) {
       {"", false, ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(DisplayName("Ann Example", c.alias, c.alias_off), c.shown) << c.alias << c.alias_off;
+    EXPECT_EQ(DisplayName("Ann Example", c.Alias, c.alias_off), c.shown) << c.Alias << c.alias_off;
   }
 }
 

@@ -65,8 +65,8 @@ TEST(RegistryFiles, FreshDirectoryGetsDefaultFilesAndOneAnnouncement) {
   int announced = 0;
   const GameRecords records = EnsureAndReadGame(2, [&] { ++announced; });
   EXPECT_EQ(announced, 1);
-  EXPECT_EQ(records.names, DefaultPlayerNames());
-  EXPECT_EQ(records.options, DefaultPlayerOptions());
+  EXPECT_EQ(records.Names, DefaultPlayerNames());
+  EXPECT_EQ(records.Options, DefaultPlayerOptions());
   EXPECT_EQ(ScratchDir::Read(dir / "PUSER2.DAT"), EncodePlayerNames(DefaultPlayerNames()));
   EXPECT_EQ(ScratchDir::Read(dir / "BUSER2.DAT"), EncodePlayerOptions(DefaultPlayerOptions()));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);  // no leftovers
@@ -78,16 +78,16 @@ TEST(RegistryFiles, FreshDirectoryGetsDefaultFilesAndOneAnnouncement) {
 TEST(RegistryFiles, ExistingFilesAreReadNotReplaced) {
   ScratchDir dir(true);
   PlayerNameRecord names = DefaultPlayerNames();
-  names.names[4] = "Bo Caller";
+  names.Names[4] = "Bo Caller";
   PlayerOptionRecord options = DefaultPlayerOptions();
-  options.entries[4] = {1, 2, 9, "Bo"};
+  options.Entries[4] = {1, 2, 9, "Bo"};
   dir.Write("puser1.dat", EncodePlayerNames(names));  // as a DOS tool may spell it
   dir.Write("BUSER1.DAT", EncodePlayerOptions(options));
   bool announced = false;
   const GameRecords records = EnsureAndReadGame(1, [&] { announced = true; });
   EXPECT_FALSE(announced);
-  EXPECT_EQ(records.names, names);
-  EXPECT_EQ(records.options, options);
+  EXPECT_EQ(records.Names, names);
+  EXPECT_EQ(records.Options, options);
   EXPECT_FALSE(std::filesystem::exists(dir / "PUSER1.DAT"));
 }
 
@@ -120,12 +120,12 @@ TEST(RegistryFiles, MissingOrUnopenableFilesAreFatal) {
 TEST(RegistryFiles, UpdatesApplyToTheRecordOnDisk) {
   ScratchDir dir(true);
   EnsureAndReadGame(1, [] {});
-  UpdatePlayerOptions(1, [](PlayerOptionRecord& r) { r.entries[0].computer_play = 1; });
-  UpdatePlayerOptions(1, [](PlayerOptionRecord& r) { r.entries[1].alias = "Second"; });
-  UpdatePlayerNames(1, [](PlayerNameRecord& r) { r.names[10] = "Cy Caller"; });
+  UpdatePlayerOptions(1, [](PlayerOptionRecord& r) { r.Entries[0].ComputerPlay = 1; });
+  UpdatePlayerOptions(1, [](PlayerOptionRecord& r) { r.Entries[1].Alias = "Second"; });
+  UpdatePlayerNames(1, [](PlayerNameRecord& r) { r.Names[10] = "Cy Caller"; });
   const PlayerOptionRecord options = ReadPlayerOptions(1);
-  EXPECT_EQ(options.entries[0].computer_play, 1);
-  EXPECT_EQ(options.entries[1].alias, "Second");
+  EXPECT_EQ(options.Entries[0].ComputerPlay, 1);
+  EXPECT_EQ(options.Entries[1].Alias, "Second");
   EXPECT_EQ(FindEmpire(ReadPlayerNames(1), "Cy Caller"), 11);
   EXPECT_EQ(std::filesystem::file_size(dir / "PUSER1.DAT"), 341u);
 }
@@ -136,14 +136,14 @@ TEST(RegistryFiles, HeldGameKeepsBothFilesLockedUntilItGoes) {
     HeldGame held(5, [] {});
     EXPECT_FALSE(CanLock(dir / "PUSER5.DAT", LOCK_SH));
     EXPECT_FALSE(CanLock(dir / "BUSER5.DAT", LOCK_SH));
-    held.records.names.names[0] = std::string(kComputerOperated);
-    held.records.options.entries[0].missed_turns = 4;
+    held.records.Names.Names[0] = std::string(kComputerOperated);
+    held.records.Options.Entries[0].MissedTurns = 4;
     held.WriteBack();
   }
   EXPECT_TRUE(CanLock(dir / "PUSER5.DAT", LOCK_EX));
   EXPECT_TRUE(CanLock(dir / "BUSER5.DAT", LOCK_EX));
-  EXPECT_EQ(ReadPlayerNames(5).names[0], kComputerOperated);
-  EXPECT_EQ(ReadPlayerOptions(5).entries[0].missed_turns, 4);
+  EXPECT_EQ(ReadPlayerNames(5).Names[0], kComputerOperated);
+  EXPECT_EQ(ReadPlayerOptions(5).Entries[0].MissedTurns, 4);
 }
 
 TEST(RegistryFiles, CreationNeverReplacesAFile) {
