@@ -1,5 +1,10 @@
 #include "doorkit/modem_line.h"
 
+#include <cstdlib>
+
+#include "platform/line/serial_port.h"
+#include "platform/line/stream_line.h"
+
 namespace ky {
 
 std::string LineOpenMessage(const LineOpenFailure& failure) {
@@ -12,6 +17,11 @@ std::string OpeningLine(uint16_t com_port, const LineSettings& settings) {
   return "\xFE Opening: COM" + std::to_string(com_port + 1) + ": BBS locked at " +
          std::to_string(settings.speed) + "bps " + parity + std::to_string(settings.data_bits) +
          std::to_string(settings.stop_bits);
+}
+
+OpenResult OpenDeviceLayer(const CallerInfo& info) {
+  if (info.UseFossil) return StreamLine::Open(std::getenv("KYDOOR_LINE"));
+  return SerialPort::Open(info.ComPort);
 }
 
 ModemLine::ModemLine(PortOpener opener) : opener_(std::move(opener)) {}
@@ -42,7 +52,8 @@ std::optional<LineOpenFailure> ModemLine::CommOpen(const CallerInfo& info, Local
 }
 
 void ModemLine::CommClose() {
-  if (port_ == nullptr) return;
+  if (port_ == nullptr || closed_) return;
+  closed_ = true;
   for (int waits = 0; waits < kCloseDrainWaits; ++waits) {
     port_->Pump(waits == 0 ? 0 : kSendWaitMs);
     if (port_->TransmitRoom() == Port::kTransmitBufferSize || !port_->Carrier()) break;
@@ -51,7 +62,7 @@ void ModemLine::CommClose() {
 }
 
 void ModemLine::SendChar(uint8_t character) {
-  if (port_ == nullptr) {
+  if (port_ == nullptr || closed_) {
     status_ = kPortNotOpen;
     return;
   }

@@ -22,12 +22,14 @@ enum CommStatusCode : int {
   kCannotOpenPort = 2900,       // "Cannot open port, no slots available"
   kNoRoomForChar = 12921,       // "No room for new char in buffer"
   kNoCharactersToGet = 2922,    // "No characters to get"
-  kPortNumberOutOfRange = 8900, // "Out-of-range port number"
   kPortNotOpen = 8902,          // "Port not open"
 };
 
 // Opens the device layer for the caller's line.
 using PortOpener = std::function<OpenResult(const CallerInfo&)>;
+
+// The FOSSIL layer (KYDOOR_LINE) when UseFossil is set, else the UART layer on ComPort.
+OpenResult OpenDeviceLayer(const CallerInfo& info);
 
 // "Cannot open the modem line COM1 (/dev/ttyS0): Permission denied."
 std::string LineOpenMessage(const LineOpenFailure& failure);
@@ -46,7 +48,7 @@ class ModemLine {
   static constexpr int kCloseDrainWaits = 100;
 
   // Opens the port through `opener` at CommOpen.
-  explicit ModemLine(PortOpener opener);
+  explicit ModemLine(PortOpener opener = OpenDeviceLayer);
   // Uses a port that is already open (tests); the caller keeps it alive.
   explicit ModemLine(Port& port);
 
@@ -58,7 +60,8 @@ class ModemLine {
   // stops using the line without dropping DTR. The program ends right after.
   void CommClose();
 
-  // Queues one character; waits for room while the carrier holds.
+  // Queues one character; waits for room while the carrier holds. Does
+  // nothing once the line is closed.
   void SendChar(uint8_t character);
   bool CharReady();
   // The oldest received character; 255 (status 2922) when none waits.
@@ -78,6 +81,7 @@ class ModemLine {
   Port* port_ = nullptr;
   Port* given_ = nullptr;
   bool remote_ = false;
+  bool closed_ = false;
   int status_ = kCommOk;
 };
 

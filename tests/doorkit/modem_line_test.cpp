@@ -132,6 +132,9 @@ TEST_F(ModemLineTest, CloseSendsWhatIsQueuedThenDeactivatesKeepingDtr) {
   EXPECT_TRUE(port_.Deactivated());
   EXPECT_TRUE(port_.Dtr());
   EXPECT_FALSE(port_.Closed());  // the exit step gives the port back
+  line_.SendChar('x');           // nothing goes out after the close
+  EXPECT_EQ(line_.CommStatus(), kPortNotOpen);
+  EXPECT_EQ(port_.QueuedForSending(), 0u);
 }
 
 TEST_F(ModemLineTest, CloseGivesUpOnAPeerThatNeverTakesMore) {
