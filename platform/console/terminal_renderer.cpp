@@ -103,8 +103,11 @@ void TerminalRenderer::Open(const TerminalDevice& device) {
   in_ = in_fd >= 0 ? fdopen(in_fd, "r") : nullptr;
   termios modes{};
   const bool have_modes = tcgetattr(device.input_fd, &modes) == 0;
+  // Before newterm, which would otherwise claim the ending signals itself.
+  InstallSignalHandlers();
   if (out_ != nullptr && in_ != nullptr) screen_ = newterm(device.term, out_, in_);
   if (screen_ == nullptr) {
+    RemoveSignalHandlers();
     if (out_ != nullptr) fclose(out_);
     else if (out_fd >= 0) close(out_fd);
     if (in_ != nullptr) fclose(in_);
@@ -134,7 +137,6 @@ void TerminalRenderer::Open(const TerminalDevice& device) {
   g_open_renderer = this;
   static const bool registered = std::atexit(CloseAtExit) == 0;
   (void)registered;
-  InstallSignalHandlers();
   shown_valid_ = false;
 }
 
