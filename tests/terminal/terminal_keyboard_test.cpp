@@ -8,6 +8,10 @@
 
 #include "platform/console/key_decoding.h"
 
+// ncurses keeps the block it allocates before a screen exists when newterm
+// fails (an unknown terminal type); one per process, not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:new_prescr\n"; }
+
 namespace ky {
 namespace {
 
