@@ -187,13 +187,17 @@ void TerminalRenderer::MoveTo(int row, int col) {
 void TerminalRenderer::SetAttribute(uint8_t attr) {
   if (attr == terminal_attr_) return;
   const CellStyle style = StyleForAttribute(attr, depth_);
-  Emit(caps_.sgr0);
-  if (style.bold) Emit(caps_.bold);
-  if (style.blink) Emit(caps_.blink);
-  if (style.reverse) Emit(caps_.rev);
+  const CellStyle was = terminal_attr_ < 0 ? CellStyle{} : StyleForAttribute(static_cast<uint8_t>(terminal_attr_), depth_);
+  // Only sgr0 turns bold, blink or reverse off, and it resets the colours too.
+  const bool reset = terminal_attr_ < 0 || (was.bold && !style.bold) || (was.blink && !style.blink) ||
+                     (was.reverse && !style.reverse);
+  if (reset) Emit(caps_.sgr0);
+  if (style.bold && (reset || !was.bold)) Emit(caps_.bold);
+  if (style.blink && (reset || !was.blink)) Emit(caps_.blink);
+  if (style.reverse && (reset || !was.reverse)) Emit(caps_.rev);
   if (depth_ != ColourDepth::kNone) {
-    Emit(tiparm(caps_.setaf, style.foreground));
-    Emit(tiparm(caps_.setab, style.background));
+    if (reset || style.foreground != was.foreground) Emit(tiparm(caps_.setaf, style.foreground));
+    if (reset || style.background != was.background) Emit(tiparm(caps_.setab, style.background));
   }
   terminal_attr_ = attr;
 }
@@ -231,18 +235,21 @@ void TerminalRenderer::Refresh() {
   if (!Active() || (shown_valid_ && model_.Generation() == shown_generation_)) return;
   set_term(screen_);
   if (!shown_valid_) terminal_attr_ = terminal_row_ = terminal_col_ = terminal_cursor_visible_ = -1;
-  for (int row = 1; row <= ScreenModel::kRows; ++row) {
-    for (int col = 1; col <= ScreenModel::kColumns; ++col) {
+  // A terminal smaller than the PC screen shows its top left part.
+  const int rows = std::min(ScreenModel::kRows, LINES);
+  const int cols = std::min(ScreenModel::kColumns, COLS);
+  for (int row = 1; row <= rows; ++row) {
+    for (int col = 1; col <= cols; ++col) {
       const ScreenCell& cell = model_.At(row, col);
       ScreenCell& shown = shown_[(row - 1) * ScreenModel::kColumns + (col - 1)];
       if (shown_valid_ && shown == cell) continue;
       shown = cell;
-      if (row == ScreenModel::kRows && col == ScreenModel::kColumns && caps_.last_cell_scrolls) continue;
+      if (row == LINES && col == COLS && caps_.last_cell_scrolls) continue;
       MoveTo(row, col);
       SetAttribute(cell.attr);
       AppendGlyph(cell.ch);
       // After the last column the terminal's cursor is best not guessed at.
-      terminal_col_ = col < ScreenModel::kColumns ? col + 1 : -1;
+      terminal_col_ = col < COLS ? col + 1 : -1;
     }
   }
   const int visible = model_.CursorVisible() ? 1 : 0;
@@ -250,7 +257,7 @@ void TerminalRenderer::Refresh() {
     Emit(visible ? caps_.cnorm : caps_.civis);
     terminal_cursor_visible_ = visible;
   }
-  MoveTo(model_.CursorRow(), model_.CursorColumn());
+  MoveTo(std::min(model_.CursorRow(), rows), std::min(model_.CursorColumn(), cols));
   Send();
   shown_valid_ = true;
   shown_generation_ = model_.Generation();
