@@ -36,6 +36,7 @@ class TerminalRenderer {
   // How long a lone ESC waits for the rest of a key sequence.
   static constexpr int kEscapeDelayMs = 100;
 
+  // Only one renderer holds the terminal at a time; a second one is headless.
   TerminalRenderer(const ScreenModel& model, std::optional<TerminalDevice> device);
   ~TerminalRenderer();
   TerminalRenderer(const TerminalRenderer&) = delete;
