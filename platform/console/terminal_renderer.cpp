@@ -44,14 +44,16 @@ void RestoreOnSignal(int signal_number) {
     [[maybe_unused]] ssize_t written = write(g_restore.output_fd, g_restore.sequence, g_restore.length);
     if (g_restore.have_modes) tcsetattr(g_restore.input_fd, TCSANOW, &g_restore.modes);
   }
-  raise(signal_number);  // the default action again (SA_RESETHAND), once this handler returns
+  // The action that was there before (usually the default) takes the
+  // signal again once this handler returns.
+  sigaction(signal_number, &g_previous[signal_number], nullptr);
+  raise(signal_number);
 }
 
 void Install(int signal_number) {
   struct sigaction action {};
   action.sa_handler = RestoreOnSignal;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND;
   g_installed[signal_number] = sigaction(signal_number, &action, &g_previous[signal_number]) == 0;
 }
 
@@ -63,9 +65,13 @@ void InstallSignalHandlers() {
   }
 }
 
+// Puts back what was there before, unless someone has claimed the signal since.
 void RemoveSignalHandlers() {
   for (int s = 0; s < NSIG; ++s) {
-    if (g_installed[s]) sigaction(s, &g_previous[s], nullptr);
+    struct sigaction current {};
+    if (g_installed[s] && sigaction(s, nullptr, &current) == 0 && current.sa_handler == RestoreOnSignal) {
+      sigaction(s, &g_previous[s], nullptr);
+    }
     g_installed[s] = false;
   }
 }
