@@ -118,6 +118,14 @@ class ConsoleInTmux(kytest.ScratchTestCase):
         self.assertIn(ESC + "[1m" + ESC + "[33m" + ESC + "[41m1", coloured)
         self.check_keys(tmux)
 
+    def test_monochrome_terminal(self):
+        tmux = self.start("vt100")
+        self.check_text(tmux)
+        coloured = tmux.capture(colours=True)
+        self.assertIn(ESC + "[1mBright red", coloured)  # bright as bold
+        self.assertIn(ESC + "[5;7mblink", coloured)     # a coloured background as reverse
+        self.assertNotRegex(coloured, r"\x1b\[(?:[0-9]+;)*[34][0-7]m")  # and no colours at all
+
     def test_terminal_is_given_back_at_every_end(self):
         # A normal end, an ending signal and a fatal signal (shell status 128 + its number).
         for end, status in (("q", "exit 0"), (signal.SIGTERM, "exit 143"), (signal.SIGSEGV, "exit 139")):
