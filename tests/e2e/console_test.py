@@ -23,13 +23,13 @@ def screen_file():
 
 
 class Tmux:
-    """One tmux server of our own on a private socket."""
+    """One tmux server of our own, its socket in the test's scratch directory."""
 
-    def __init__(self, name):
-        self.socket = name
+    def __init__(self, socket):
+        self.socket = socket
 
     def run(self, *args, check=True):
-        return subprocess.run(["tmux", "-L", self.socket] + list(args), check=check,
+        return subprocess.run(["tmux", "-S", self.socket] + list(args), check=check,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
 
     def capture(self, colours=False):
@@ -60,7 +60,7 @@ class ConsoleInTmux(kytest.ScratchTestCase):
         status and the terminal's modes in end.txt and keeps the pane open."""
         path = self.write("screen.ans", screen_file())
         self.servers = getattr(self, "servers", 0) + 1
-        tmux = Tmux("kycon-%d-%s-%d" % (os.getpid(), self.id().rsplit(".", 1)[-1], self.servers))
+        tmux = Tmux(self.path("tmux-%d" % self.servers))
         self.addCleanup(tmux.kill)
         demo = "env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=%s %s %s" % (term, kytest.program("consoledemo"), path)
         end = self.path("end")
