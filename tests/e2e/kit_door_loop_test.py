@@ -100,6 +100,9 @@ class KitDoorLoopTest(ScratchTestCase):
             self.assertLess(time.monotonic(), end, "the door did not end")
             time.sleep(0.05)
         self.assertEqual(self.read("exit-code").strip(), b"0")
+        # The status line is the sysop's alone.
+        self.assertNotIn(b"F10=Chat", self.from_door)
+        self.assertNotIn(b"KYRAN STARS DOOR INTERFACE", self.from_door)
 
 
 if __name__ == "__main__":
