@@ -75,6 +75,8 @@ void FrameReader::Feed(std::span<const uint8_t> bytes, FrameSink& sink) {
     } else {
       cans_ = 0;
     }
+    // Flow control characters are never part of a frame: ignore them inside one.
+    if (state_ != State::kHunt && IsFlowControl(b)) continue;
     switch (state_) {
       case State::kHunt:
         if (b == kZpad) {

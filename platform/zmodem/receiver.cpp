@@ -276,7 +276,7 @@ void Receiver::FileData(std::span<const uint8_t> data, uint8_t end) {
 }
 
 void Receiver::EndOfFile(uint32_t position) {
-  if (position != position_ || state_ != State::kData || skip_ != 0) {
+  if (position != position_ || skip_ != 0) {
     // Data is missing: the sender has been (or is now) told where to go on.
     if (position > position_) AskPosition(true);
     return;
