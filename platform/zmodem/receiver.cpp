@@ -187,7 +187,9 @@ void Receiver::OnBadHeader() {
         Abort(kStatusTooManyErrors, now_);
         return;
       }
-      AskPosition(false);
+      // While data we asked to be repeated is still arriving, a damaged
+      // "header" is mostly that stale data.
+      AskPosition(state_ == State::kResync);
       return;
     case State::kFinish:
       SendHex(Header::AtPosition(kZfin, 0));

@@ -75,12 +75,16 @@ void Sender::Rearm() {
 void Sender::Tick(uint32_t now) {
   now_ = now;
   if (finished_) return;
-  if (now - rate_mark_tick_ >= 18) {
+  if (now != rate_mark_tick_) {
+    // The confirmed rate, measured every tick; the window follows the
+    // larger of the last measurement and its running average, so it opens
+    // at once on a fast line and narrows when errors slow the transfer.
     const uint64_t bytes = acked_total_ - rate_mark_bytes_;
-    if (state_ == State::kData && bytes > 0) {
-      const uint64_t per_second = bytes * 182 / (10 * uint64_t{now - rate_mark_tick_});
+    if (state_ == State::kData) {
+      const uint64_t sample = bytes * 182 / (10 * uint64_t{now - rate_mark_tick_});
+      rate_average_ = (3 * rate_average_ + sample) / 4;
       window_ = static_cast<uint32_t>(
-          std::clamp<uint64_t>(per_second / 4, 2u * settings_.block_length, kLargestWindow));
+          std::clamp<uint64_t>(std::max(sample, rate_average_) / 4, 4u * block_, kLargestWindow));
     }
     rate_mark_tick_ = now;
     rate_mark_bytes_ = acked_total_;

@@ -5,7 +5,7 @@
 // Streaming keeps the data in flight bounded: every subpacket that ends
 // with ZCRCQ asks for a ZACK, and no more than a window of bytes goes out
 // beyond the last position the receiver confirmed. The window follows the
-// rate the receiver confirms (a quarter of a second of data, at least two
+// rate the receiver confirms (a quarter of a second of data, at least four
 // blocks), so on a slow line an error costs little more than one ZRPOS,
 // while a fast line is never held back. When the window stays closed, or
 // a damaged header arrives from the receiver, an empty ZCRCW asks the
@@ -87,6 +87,7 @@ class Sender final : public Engine, private FrameSink {
   uint32_t window_ = 16384;
   uint64_t acked_total_ = 0;
   uint64_t rate_mark_bytes_ = 0;
+  uint64_t rate_average_ = 0;  // bytes per second
   uint32_t rate_mark_tick_ = 0;
   uint32_t rtt_probe_position_ = 0;
   uint32_t rtt_probe_tick_ = 0;
