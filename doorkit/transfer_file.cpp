@@ -123,6 +123,12 @@ bool AcceptUpload(ZmodemProtocol& handle) {
   return true;
 }
 
+TransferKit TransferKitOf(Kit& kit) {
+  const bool software_flow = kit.caller.SoftwareFlow;
+  const bool hardware_flow = !kit.caller.UseFossil;
+  return TransferKit{kit.line, kit.screen, kit.local, kit.clock, software_flow, hardware_flow, kit.refresh, kit.delay};
+}
+
 FileTransfer::FileTransfer(TransferKit kit)
     : kit_(std::move(kit)), window_(kit_.screen, kit_.local, kit_.line) {}
 

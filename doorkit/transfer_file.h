@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "doorkit/kit.h"
 #include "doorkit/local_screen.h"
 #include "doorkit/modem_line.h"
 #include "doorkit/transfer_window.h"
@@ -72,6 +73,11 @@ struct TransferKit {
   std::function<void()> refresh;
   std::function<void(int milliseconds)> delay;
 };
+
+// The door run's kit as a transfer sees it: hardware flow is on wherever
+// the door drives the device (not on a line the board hands over), software
+// flow when the sysop asked for it.
+TransferKit TransferKitOf(Kit& kit);
 
 // The process-wide transfer state: the status window (whose last
 // bytes-transferred count carries over between transfers) and the path

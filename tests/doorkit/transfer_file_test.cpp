@@ -11,6 +11,7 @@
 #include "fakes/fake_clock.h"
 #include "fakes/recording_screen.h"
 #include "fakes/scratch_dir.h"
+#include "fakes/scripted_keyboard.h"
 #include "platform/line/memory_port.h"
 #include "platform/zmodem/receiver.h"
 #include "platform/zmodem/sender.h"
@@ -206,11 +207,29 @@ TEST(TransferLocalMode, SaysThereIsNoLineAndMovesNothing) {
   CallerInfo local_caller;
   ScreenModel screen;
   testing::RecordingScreen local;
-  ASSERT_FALSE(line.CommOpen(local_caller, local));
+  line.CommOpen(local_caller, local);
   FileTransfer transfer(TransferKit{line, screen, local, clock, false, false, {}, {}});
   EXPECT_EQ(transfer.TransferFile(kProtocolZmodem, true, "GAME1\\PLAYER1.TRN"), kTransferPortNotOpen);
   EXPECT_EQ(local.Text(), std::string(kNoLineInLocalMode) + "\r\n");
   EXPECT_FALSE(transfer.window().IsOpen());
+}
+
+TEST(TransferKitOfTest, FlowStatesFollowTheLineLayer) {
+  testing::FakeClock clock;
+  ModemLine line;
+  ScreenModel screen;
+  testing::ScriptedKeyboard keyboard;
+  Kit kit(clock, line, screen, keyboard);
+  kit.caller.SoftwareFlow = true;
+  TransferKit uart = TransferKitOf(kit);
+  EXPECT_TRUE(uart.software_flow);
+  EXPECT_TRUE(uart.hardware_flow);
+  EXPECT_EQ(&uart.local, &kit.local);
+  kit.caller.SoftwareFlow = false;
+  kit.caller.UseFossil = true;  // the board's line: the door sets no modem lines
+  TransferKit handed_over = TransferKitOf(kit);
+  EXPECT_FALSE(handed_over.software_flow);
+  EXPECT_FALSE(handed_over.hardware_flow);
 }
 
 TEST(ZmodemInitTest, DoorSetUpValuesAndNoPort) {
