@@ -170,6 +170,10 @@ uint32_t FileTransfer::TransferFile(uint8_t /*protocol*/, bool receive, const st
   return status;
 }
 
+uint32_t TransferFile(Kit& kit, uint8_t protocol, bool receive, const std::string& path) {
+  return FileTransfer(TransferKitOf(kit)).TransferFile(protocol, receive, path);
+}
+
 uint32_t FileTransfer::Run(ZmodemProtocol& protocol, bool receive) {
   zmodem::PortLink link(protocol.port);
   WindowObserver observer(window_, kit_, protocol, receive);

@@ -102,6 +102,10 @@ class FileTransfer {
   TransferWindow window_;
 };
 
+// One transfer with the door run's kit; the window state lives for the
+// transfer (its start call always finds 0 bytes moved, so nothing is lost).
+uint32_t TransferFile(Kit& kit, uint8_t protocol, bool receive, const std::string& path);
+
 // What TransferFile writes on the local screen when there is no modem line.
 inline constexpr std::string_view kNoLineInLocalMode = " No modem line in local mode: nothing was transferred.";
 
