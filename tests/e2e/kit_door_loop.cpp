@@ -39,11 +39,7 @@ int main() {
     kit.values.BoardName = "Test Board";
     kit.values.StatusName = kit.caller.CallerName;
 
-    if (const auto failure = line.CommOpen(kit.caller, kit.local)) {
-      kit.local.WriteLine(LineOpenMessage(*failure));
-      terminal.Refresh();
-      return 1;
-    }
+    line.CommOpen(kit.caller, kit.local);
     screen.SetWindow(1, 1, 80, 23);
     kit.values.SysopKeys = true;
     DrawStatusLine(kit);
