@@ -13,6 +13,7 @@
 #include "fakes/scratch_dir.h"
 #include "fakes/scripted_keyboard.h"
 #include "platform/line/memory_port.h"
+#include "platform/zmodem/link.h"
 #include "platform/zmodem/receiver.h"
 #include "platform/zmodem/sender.h"
 #include "platform/zmodem/status.h"
@@ -212,6 +213,19 @@ TEST(TransferLocalMode, SaysThereIsNoLineAndMovesNothing) {
   EXPECT_EQ(transfer.TransferFile(kProtocolZmodem, true, "GAME1\\PLAYER1.TRN"), kTransferPortNotOpen);
   EXPECT_EQ(local.Text(), std::string(kNoLineInLocalMode) + "\r\n");
   EXPECT_FALSE(transfer.window().IsOpen());
+}
+
+TEST(PortLinkTest, WaitsOnlyWhenTheQueueIsFull) {
+  MemoryPort port(LineSettings{38400, 0, 8, 1});  // in-flight limit: 960 bytes
+  port.SetPeerStalled(true);
+  zmodem::PortLink link(port);
+  const std::vector<uint8_t> block(2000, 'x');
+  EXPECT_EQ(link.Write(block), 960u);
+  link.Wait(100, true);  // full: wait a little for the line
+  link.Wait(100, false);  // nothing to write: wait for input
+  port.FlushTransmit();
+  link.Wait(100, true);  // room again: no wait at all
+  EXPECT_EQ(port.PumpWaits(), (std::vector<int>{0, 5, 100, 0}));
 }
 
 TEST(TransferKitOfTest, FlowStatesFollowTheLineLayer) {
