@@ -30,6 +30,8 @@ constexpr int kPauseMs = 100;
 // After a transfer the last bytes (the closing "OO", a cancel sequence) go
 // out before the line is flushed: at most this many waits of the line.
 constexpr int kSettleWaits = 40;
+// Waits without input that end a transfer's aftermath (about 200 ms).
+constexpr int kQuietWaits = 4;
 
 // The engine's FileStore as the door gives it: each announced file goes
 // through AcceptUpload and is stored at the path it chose.
@@ -191,6 +193,14 @@ void FileTransfer::SettleLine(Port& port) {
   for (int waits = 0; waits < kSettleWaits; ++waits) {
     port.Pump(waits == 0 ? 0 : ModemLine::kSendWaitMs);
     if (port.TransmitRoom() >= Port::kTransmitBufferSize || !port.Carrier()) break;
+  }
+  // The caller's program may still be finishing its side of the session
+  // (the end of a header, a last cancel): that is not input for the menu.
+  // Thrown away until the line has been quiet for a moment.
+  for (int waits = 0, quiet = 0; quiet < kQuietWaits && waits < kSettleWaits && port.Carrier(); ++waits) {
+    port.FlushReceive();
+    port.Pump(ModemLine::kSendWaitMs);
+    quiet = port.Ready() ? 0 : quiet + 1;
   }
   port.FlushReceive();
   port.FlushTransmit();

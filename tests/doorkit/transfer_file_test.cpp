@@ -202,6 +202,22 @@ TEST_F(TransferTest, CallerInputBeforeTheTransferIsThrownAway) {
   EXPECT_EQ(*store.stored, AsBytes("archive"));
 }
 
+TEST_F(TransferTest, TheEndOfTheCallersSessionIsNotLeftForTheMenu) {
+  dir.Write("KS300.ZIP", "archive");
+  MemoryStore store;
+  peer = std::make_unique<zmodem::Receiver>(peer_settings, store);
+  int passes_after_end = 0;
+  peer_hook = [&](zmodem::Engine& receiver, uint32_t) {
+    // The tail of the caller's last header comes in a moment late.
+    if (receiver.Finished() && ++passes_after_end == 3) port.Feed("\r\x8a");
+  };
+  FileTransfer transfer = Transfer();
+  EXPECT_EQ(transfer.TransferFile(kProtocolZmodem, false, "KS300.ZIP"), 0u);
+  port.Pump(0);  // the menu's next look at the line
+  EXPECT_GE(passes_after_end, 3);
+  EXPECT_FALSE(port.Ready());
+}
+
 TEST(TransferLocalMode, SaysThereIsNoLineAndMovesNothing) {
   testing::FakeClock clock;
   ModemLine line;  // never opened: local mode
