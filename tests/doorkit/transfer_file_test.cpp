@@ -147,7 +147,7 @@ TEST_F(TransferTest, CancelledUploadLeavesThePreviousFileAndNoPartOfTheNew) {
   dir.Write("GAME2/PLAYER5.TRN", "yesterday's orders");
   MemorySource source({MemoryFile{"PLAYER5.TRN", AsBytes(RandomBytes(200000, 3))}});
   peer = std::make_unique<zmodem::Sender>(peer_settings, source);
-  peer_hook = [this](zmodem::Engine& sender, uint32_t now) {
+  peer_hook = [](zmodem::Engine& sender, uint32_t now) {
     if (sender.progress().bytes_transferred > 50000 && !sender.Finished()) sender.Abort(zmodem::kStatusCancelRequested, now);
   };
   FileTransfer transfer = Transfer();
