@@ -1,0 +1,26 @@
+#include "door/local_log.h"
+
+#include <cstdlib>
+
+#include "platform/line/line_spec.h"
+
+namespace ky {
+
+void LocalLog::Write(std::string_view bytes) {
+  screen_.Write(bytes);
+  if (copy_ == nullptr) return;
+  std::fwrite(bytes.data(), 1, bytes.size(), copy_);
+  std::fflush(copy_);
+}
+
+bool LineOnStandardStreams(const std::vector<std::string>& parameters) {
+  bool fossil = false;
+  for (const std::string& parameter : parameters) {
+    if (parameter.size() >= 2 && parameter[0] == '/' && (parameter[1] == 'F' || parameter[1] == 'f')) fossil = true;
+  }
+  const char* line = std::getenv("KYDOOR_LINE");
+  const auto spec = ParseLineSpec(line == nullptr ? "" : line);
+  return fossil && (!spec || spec->kind == LineSpec::Kind::kStandardStreams);
+}
+
+}  // namespace ky
