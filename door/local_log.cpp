@@ -8,6 +8,7 @@ namespace ky {
 
 void LocalLog::Write(std::string_view bytes) {
   screen_.Write(bytes);
+  if (kept_ != nullptr) kept_->append(bytes);
   if (copy_ == nullptr) return;
   std::fwrite(bytes.data(), 1, bytes.size(), copy_);
   std::fflush(copy_);

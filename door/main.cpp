@@ -25,9 +25,21 @@ constexpr size_t kStatusNameLength = 25;
 int RunKyDoor(const std::vector<std::string>& parameters) {
   using namespace ky;
   Clock& clock = DefaultClock();
+  // The door's own lines, printed after the terminal is given back; declared
+  // before the terminal so that this comes last at every end.
+  struct KeptLines {
+    std::string text;
+    bool print = false;
+    ~KeptLines() {
+      if (!print) return;
+      std::fwrite(text.data(), 1, text.size(), stdout);
+      std::fflush(stdout);
+    }
+  } kept;
   ScreenModel screen;
   const bool line_on_streams = LineOnStandardStreams(parameters);
   TerminalRenderer terminal(screen, LocalTerminal(line_on_streams));
+  kept.print = terminal.Active();
   TerminalKeyboard keyboard(terminal);
   ModemLine line;
   Kit kit(clock, line, screen, keyboard);
@@ -35,7 +47,7 @@ int RunKyDoor(const std::vector<std::string>& parameters) {
   kit.refresh = [&terminal] { terminal.Refresh(); };
   kit.idle_release = IdleRelease(line, &keyboard);
   kit.delay = [](int ms) { usleep(static_cast<useconds_t>(ms) * 1000); };
-  LocalLog local(kit.local, terminal.Active() || line_on_streams ? nullptr : stdout);
+  LocalLog local(kit.local, terminal.Active() || line_on_streams ? nullptr : stdout, &kept.text);
   // Whatever ends the run, the sysop's terminal shows the last of it.
   struct FinalRefresh {
     TerminalRenderer& terminal;
