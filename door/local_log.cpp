@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/line/line_spec.h"
+#include "platform/line/line_address.h"
 
 namespace ky {
 
@@ -20,8 +20,8 @@ bool LineOnStandardStreams(const std::vector<std::string>& parameters) {
     if (parameter.size() >= 2 && parameter[0] == '/' && (parameter[1] == 'F' || parameter[1] == 'f')) fossil = true;
   }
   const char* line = std::getenv("KYDOOR_LINE");
-  const auto spec = ParseLineSpec(line == nullptr ? "" : line);
-  return fossil && (!spec || spec->kind == LineSpec::Kind::kStandardStreams);
+  const auto address = ParseLineAddress(line == nullptr ? "" : line);
+  return fossil && address && address->kind == LineAddress::Kind::kStandardStreams;
 }
 
 }  // namespace ky
