@@ -86,11 +86,19 @@ class DoorMembershipTest(DoorTestCase):
         self.assertIn(b" You are not a player in that game.", caller.expect(MENU_PROMPT))
         caller.type(b"n\r")
         caller.answer(b" (1 to 5) - ", b"1\r")
-        caller.answer(b"(max 20 characters). \r\n", b"")
-        caller.answer(b" - ", b"The Star Queen of Kyran!\r")  # 24 typed, 20 kept
+        caller.expect(b"(max 20 characters). \r\n")
+        caller.expect(b" - ")
+        # While the caller types, the night's run counts a missed turn and
+        # another player sets an alias: neither change is undone.
+        data = bytearray(self.read("BUSER1.DAT"))
+        data[34 * 2 + 1] = 2
+        data[34 * 5 + 3:34 * 6] = text_field("Neighbour")
+        self.write("BUSER1.DAT", bytes(data))
+        caller.type(b"The Star Queen of Kyran!\r")  # 24 typed, 20 kept
         self.assertIn(b" Your name has been changed. ", caller.expect(MENU_PROMPT))
         options = self.options(1)
-        self.assertEqual(options[2], (0, 0, 0, "The Star Queen of Ky"))
+        self.assertEqual(options[2], (0, 2, 0, "The Star Queen of Ky"))
+        self.assertEqual(options[5][3], "Neighbour")
         self.assertEqual(options[0][3], "NO ALIAS YET")
         caller.type(b"L\r")
         self.assertIn(b"\x1b[35m     The Star Queen of Ky\x1b[31m", caller.expect(b"List Command (?/help): "))

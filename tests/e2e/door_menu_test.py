@@ -39,6 +39,27 @@ class DoorMenuTest(DoorTestCase):
         caller.expect(MENU_PROMPT)
         self.quit(caller)
 
+    def test_a_long_name_is_found_as_it_was_stored(self):
+        name = "Maximilian Quentin Longfellow-Caller"  # 36 characters, stored cut to 30
+        self.set_names(3, {8: name[:30]})
+        self.set_names(1, {2: "Bad\x1b[2J\x07Name"})
+        caller = self.start(name)
+        self.assertIn(b"You control Sellune Concord in Game 3.", self.enter_menu(caller))
+        caller.type(b"L\r")
+        listing = caller.expect(b"List Command (?/help): ")
+        self.assertIn(b"\x1b[35m     Bad?[2J?Name\x1b[31m", listing)  # control bytes are never sent
+        caller.type(b"q\r")
+        caller.expect(MENU_PROMPT)
+        self.quit(caller)
+
+    def test_transfers_return_to_the_menu(self):
+        caller = self.start("Ann Example")
+        self.enter_menu(caller)
+        for command in (b"D", b"u", b"V"):
+            caller.type(command + b"\r")
+            self.assertEqual(caller.expect(MENU_PROMPT)[:len(command) + 6], command + b" \r\n \r\n")
+        self.quit(caller)
+
     def test_welcome_of_a_caller_who_plays_nowhere(self):
         caller = self.start("New Caller")
         caller.answer(b"(Press a key to continue)", b"x")
