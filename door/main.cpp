@@ -91,5 +91,7 @@ int RunKyDoor(const std::vector<std::string>& parameters) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> parameters(argv + 1, argv + argc);
-  return ky::RunDoor([&parameters] { return RunKyDoor(parameters); });
+  // A run-time error is the sysop's business: never sent down the caller's line.
+  std::FILE* errors = ky::LineOnStandardStreams(parameters) ? stderr : stdout;
+  return ky::RunDoor([&parameters] { return RunKyDoor(parameters); }, errors);
 }

@@ -52,6 +52,14 @@ class DoorMenuTest(DoorTestCase):
         caller.expect(MENU_PROMPT)
         self.quit(caller)
 
+    def test_a_damaged_registry_file_ends_the_door_with_its_error(self):
+        self.write("PUSER2.DAT", b"\0" * 340)
+        caller = self.start("Ann Example")
+        caller.answer(b"(Press a key to continue)", b" ")
+        self.assertEqual(caller.process.wait(timeout=10), 100)
+        self.assertRegex(caller.process.stdout.read(), rb"Runtime error 100 at [^\r\n]*PUSER2\.DAT")
+        self.assertEqual(len(self.read("PUSER2.DAT")), 340)  # never replaced
+
     def test_transfers_return_to_the_menu(self):
         caller = self.start("Ann Example")
         self.enter_menu(caller)
