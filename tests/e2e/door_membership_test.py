@@ -1,5 +1,6 @@
 """kydoor's membership commands over a real line: J with every refusal up to a
 join, N with aliases on and off, A on and off; the registry bytes afterwards."""
+import os
 import unittest
 
 from door_session import FREE, MENU_PROMPT, DoorTestCase, text_field
@@ -75,6 +76,20 @@ class DoorMembershipTest(DoorTestCase):
         caller.expect(MENU_PROMPT)
         self.assertEqual(self.names(5), [FREE] * 11)
         self.quit(caller)
+
+    def test_hanging_up_at_the_join_prompt_changes_nothing(self):
+        caller = self.start("Hal Hangup")
+        self.enter_menu(caller)
+        before = self.read("PUSER1.DAT")
+        caller.type(b"J\r")
+        caller.answer(b"  - ", b"1\r")
+        caller.answer(b"Please Press any key to Continue... ", b" ")
+        caller.answer(b"Please Press any key to Continue... ", b" ")
+        caller.answer(JOIN_PROMPT, b"3")  # typed, never entered
+        caller.expect(b"3")
+        caller.hang_up()
+        self.assertEqual(caller.process.wait(timeout=5), 0)
+        self.assertEqual(self.read("PUSER1.DAT"), before)
 
     def test_alias_with_aliases_on(self):
         self.set_names(1, {3: "Ann Example"})

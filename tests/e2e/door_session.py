@@ -62,6 +62,12 @@ class Caller:
             if time.monotonic() >= end or (not self.read_more(end) and self.process is not None and self.process.poll() is not None):
                 self.test.fail("the caller never got %r; after the mark: %r" % (text, self.received[self.mark:][-1500:]))
 
+    def hang_up(self):
+        """Closes the caller's end: the door sees the carrier drop."""
+        if self.fd is not None:
+            os.close(self.fd)
+            self.fd = None
+
     def type(self, keys):
         os.write(self.fd, keys if isinstance(keys, bytes) else keys.encode("cp437"))
 
@@ -115,7 +121,6 @@ class DoorTestCase(ScratchTestCase):
         with open(os.path.join(self.path("node%d" % node) if node else self.dir, "DOOR.SYS"), "wb") as f:
             f.write(door_sys(name).encode("cp437"))
         master, slave = os.openpty()
-        self.addCleanup(os.close, master)
         env = dict(os.environ)
         env.pop("KYDOOR_LINE", None)
         if streams:
@@ -128,6 +133,7 @@ class DoorTestCase(ScratchTestCase):
         os.close(slave)
         self.addCleanup(self.stop, process)
         caller = Caller(self, master, process)
+        self.addCleanup(caller.hang_up)
         return caller
 
     def stop(self, process):
