@@ -21,6 +21,8 @@
 namespace {
 
 constexpr size_t kStatusNameLength = 25;
+// Rows 24 and 25 belong to the status line.
+constexpr int kMainWindowBottom = 23;
 
 int RunKyDoor(const std::vector<std::string>& parameters) {
   using namespace ky;
@@ -74,7 +76,7 @@ int RunKyDoor(const std::vector<std::string>& parameters) {
   kit.values.BoardName = std::string(kBoardName);
   kit.values.StatusName = ShownText(kit.caller.CallerName.substr(0, kStatusNameLength));
   local.WriteLine("Initialed Variables.");
-  screen.SetWindow(1, 1, ScreenModel::kColumns, 23);
+  screen.SetWindow(1, 1, ScreenModel::kColumns, kMainWindowBottom);
   local.WriteLine("Opened main window.");
   kit.values.SysopKeys = true;
   local.WriteLine("Entering main game loop.");
