@@ -67,6 +67,21 @@ class DoorConsoleTest(DoorTestCase):
         caller.type(b"Q\r")
         self.assertEqual(self.exit_code(), 0)
 
+    def test_sysop_throws_the_caller_out_during_a_join(self):
+        master, slave = os.openpty()
+        self.addCleanup(os.close, master)
+        self.addCleanup(os.close, slave)
+        self.start_in_tmux("Kim Kicked", "COM1:", "KYDOOR_COM1=%s" % shlex.quote(os.ttyname(slave)))
+        caller = Caller(self, master, None)
+        caller.answer(b"(Press a key to continue)", b" ")
+        caller.answer(b"Press any key to continue.", b" ")
+        caller.answer(MENU_PROMPT, b"J\r")
+        caller.expect(b"  - ")
+        self.tmux("send-keys", "-t", "door", "F8")
+        caller.expect(b"kicking you of this door.")
+        self.assertEqual(self.exit_code(), 0)
+        self.assertEqual(self.names(1), ["NO PLAYER YET"] * 11)
+
     def test_sysop_plays_in_local_mode(self):
         self.start_in_tmux("Sysop Local", "COM0:")
         self.wait_screen("(Press a key to continue)")
