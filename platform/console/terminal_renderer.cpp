@@ -1,0 +1,314 @@
+#include "platform/console/terminal_renderer.h"
+
+#include <langinfo.h>
+#include <term.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/console/cp437.h"
+
+namespace ky {
+namespace {
+
+// What a fatal signal's handler needs to give the terminal back, prepared at
+// open, because nothing of curses may run inside a handler.
+struct EmergencyRestore {
+  std::atomic<bool> armed{false};
+  int output_fd = -1;
+  int input_fd = -1;
+  bool have_modes = false;
+  termios modes{};
+  char sequence[512] = {};
+  size_t length = 0;
+};
+EmergencyRestore g_restore;
+
+TerminalRenderer* g_open_renderer = nullptr;  // the one renderer that holds the terminal
+
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+// Ending signals that others may claim (the line layer takes SIGHUP and SIGTERM as carrier loss).
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction g_previous[NSIG];
+bool g_installed[NSIG] = {};
+
+void RestoreOnSignal(int signal_number) {
+  if (g_restore.armed.exchange(false)) {
+    [[maybe_unused]] ssize_t written = write(g_restore.output_fd, g_restore.sequence, g_restore.length);
+    if (g_restore.have_modes) tcsetattr(g_restore.input_fd, TCSANOW, &g_restore.modes);
+  }
+  // The action that was there before (usually the default) takes the
+  // signal again once this handler returns.
+  sigaction(signal_number, &g_previous[signal_number], nullptr);
+  raise(signal_number);
+}
+
+void Install(int signal_number) {
+  struct sigaction action {};
+  action.sa_handler = RestoreOnSignal;
+  sigemptyset(&action.sa_mask);
+  g_installed[signal_number] = sigaction(signal_number, &action, &g_previous[signal_number]) == 0;
+}
+
+void InstallSignalHandlers() {
+  for (int s : kFatalSignals) Install(s);
+  for (int s : kEndingSignals) {
+    struct sigaction current {};
+    if (sigaction(s, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) Install(s);
+  }
+}
+
+// Puts back what was there before, unless someone has claimed the signal since.
+void RemoveSignalHandlers() {
+  for (int s = 0; s < NSIG; ++s) {
+    struct sigaction current {};
+    if (g_installed[s] && sigaction(s, nullptr, &current) == 0 && current.sa_handler == RestoreOnSignal) {
+      sigaction(s, &g_previous[s], nullptr);
+    }
+    g_installed[s] = false;
+  }
+}
+
+// Where tputs puts the bytes of a capability (its callback takes no context).
+std::string* g_capability_out = nullptr;
+
+int AppendCapabilityByte(int byte) {
+  g_capability_out->push_back(static_cast<char>(byte));
+  return byte;
+}
+
+// A terminfo string as the terminal must receive it: parameters already
+// applied, padding ("$<5>") turned into what the line speed needs.
+void AppendCapability(std::string& out, const char* capability) {
+  if (capability == nullptr || capability == reinterpret_cast<const char*>(-1)) return;
+  g_capability_out = &out;
+  tputs(capability, 1, AppendCapabilityByte);
+  g_capability_out = nullptr;
+}
+
+void CloseAtExit() {
+  if (g_open_renderer != nullptr) g_open_renderer->Close();
+}
+
+}  // namespace
+
+std::optional<TerminalDevice> LocalTerminal(bool standard_streams_are_the_line) {
+  if (standard_streams_are_the_line || !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return std::nullopt;
+  return TerminalDevice{STDIN_FILENO, STDOUT_FILENO, nullptr};
+}
+
+TerminalRenderer::TerminalRenderer(const ScreenModel& model, std::optional<TerminalDevice> device) : model_(model) {
+  if (device && g_open_renderer == nullptr) Open(*device);
+}
+
+TerminalRenderer::~TerminalRenderer() { Close(); }
+
+void TerminalRenderer::Open(const TerminalDevice& device) {
+  std::setlocale(LC_CTYPE, "");  // ncursesw reads typed characters in the locale's encoding
+  utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  const int out_fd = dup(device.output_fd);
+  const int in_fd = dup(device.input_fd);
+  out_ = out_fd >= 0 ? fdopen(out_fd, "w") : nullptr;
+  in_ = in_fd >= 0 ? fdopen(in_fd, "r") : nullptr;
+  termios modes{};
+  const bool have_modes = tcgetattr(device.input_fd, &modes) == 0;
+  // Before newterm, which would otherwise claim the ending signals itself.
+  InstallSignalHandlers();
+  if (out_ != nullptr && in_ != nullptr) screen_ = newterm(device.term, out_, in_);
+  if (screen_ == nullptr) {
+    RemoveSignalHandlers();
+    if (out_ != nullptr) fclose(out_);
+    else if (out_fd >= 0) close(out_fd);
+    if (in_ != nullptr) fclose(in_);
+    else if (in_fd >= 0) close(in_fd);
+    out_ = in_ = nullptr;
+    return;  // an unknown terminal type: headless
+  }
+  input_fd_ = in_fd;
+  output_fd_ = out_fd;
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  meta(stdscr, TRUE);
+  set_escdelay(kEscapeDelayMs);
+  // curses clears the screen once now, so that reading keys (which
+  // refreshes a touched window) never paints over the frames drawn here.
+  wnoutrefresh(stdscr);
+  doupdate();
+
+  const auto string_capability = [](const char* name) -> const char* {
+    const char* value = tigetstr(name);
+    return value == reinterpret_cast<const char*>(-1) ? nullptr : value;
+  };
+  caps_.cup = string_capability("cup");
+  caps_.sgr0 = string_capability("sgr0");
+  caps_.bold = string_capability("bold");
+  caps_.blink = string_capability("blink");
+  caps_.rev = string_capability("rev");
+  caps_.setaf = string_capability("setaf");
+  caps_.setab = string_capability("setab");
+  caps_.civis = string_capability("civis");
+  caps_.cnorm = string_capability("cnorm");
+  caps_.last_cell_scrolls = tigetflag("am") == 1 && tigetflag("xenl") != 1;
+  const int colours = tigetnum("colors");
+  depth_ = caps_.setaf == nullptr || caps_.setab == nullptr ? ColourDepth::kNone
+           : colours >= 16                                            ? ColourDepth::kSixteen
+           : colours >= 8                                             ? ColourDepth::kEight
+                                                                      : ColourDepth::kNone;
+
+  g_restore.output_fd = out_fd;
+  g_restore.input_fd = in_fd;
+  g_restore.modes = modes;
+  g_restore.have_modes = have_modes;
+  std::string restore;
+  for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) AppendCapability(restore, tigetstr(name));
+  g_restore.length = std::min(restore.size(), sizeof g_restore.sequence);
+  std::memcpy(g_restore.sequence, restore.data(), g_restore.length);
+  g_restore.armed = true;
+  g_open_renderer = this;
+  static const bool registered = std::atexit(CloseAtExit) == 0;
+  (void)registered;
+  shown_valid_ = false;
+}
+
+void TerminalRenderer::Emit(const char* capability) { AppendCapability(frame_, capability); }
+
+void TerminalRenderer::MoveTo(int row, int col) {
+  if (row == terminal_row_ && col == terminal_col_) return;
+  if (caps_.cup != nullptr) Emit(tiparm(caps_.cup, row - 1, col - 1));
+  terminal_row_ = row;
+  terminal_col_ = col;
+}
+
+void TerminalRenderer::SetAttribute(uint8_t attr) {
+  if (attr == terminal_attr_) return;
+  const CellStyle style = StyleForAttribute(attr, depth_);
+  const CellStyle was = terminal_attr_ < 0 ? CellStyle{} : StyleForAttribute(static_cast<uint8_t>(terminal_attr_), depth_);
+  // Only sgr0 turns bold, blink or reverse off, and it resets the colours too.
+  const bool reset = terminal_attr_ < 0 || (was.bold && !style.bold) || (was.blink && !style.blink) ||
+                     (was.reverse && !style.reverse);
+  if (reset) Emit(caps_.sgr0);
+  if (style.bold && (reset || !was.bold)) Emit(caps_.bold);
+  if (style.blink && (reset || !was.blink)) Emit(caps_.blink);
+  if (style.reverse && (reset || !was.reverse)) Emit(caps_.rev);
+  if (depth_ != ColourDepth::kNone) {
+    if (reset || style.foreground != was.foreground) Emit(tiparm(caps_.setaf, style.foreground));
+    if (reset || style.background != was.background) Emit(tiparm(caps_.setab, style.background));
+  }
+  terminal_attr_ = attr;
+}
+
+void TerminalRenderer::AppendGlyph(uint8_t ch) {
+  if (!utf8_) {
+    frame_ += Cp437ToAscii(ch);
+    return;
+  }
+  const char32_t code = Cp437ToUnicode(ch);  // all of them below 0x10000
+  if (code < 0x80) {
+    frame_ += static_cast<char>(code);
+  } else if (code < 0x800) {
+    frame_ += static_cast<char>(0xC0 | code >> 6);
+    frame_ += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    frame_ += static_cast<char>(0xE0 | code >> 12);
+    frame_ += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+    frame_ += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+void TerminalRenderer::Send() {
+  size_t sent = 0;
+  while (sent < frame_.size()) {
+    const ssize_t n = write(output_fd_, frame_.data() + sent, frame_.size() - sent);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // the terminal is gone; the door goes on headless in effect
+    sent += static_cast<size_t>(n);
+  }
+  frame_.clear();
+}
+
+void TerminalRenderer::Refresh() {
+  if (!Active() || (shown_valid_ && model_.Generation() == shown_generation_)) return;
+  set_term(screen_);
+  if (!shown_valid_) terminal_attr_ = terminal_row_ = terminal_col_ = terminal_cursor_visible_ = -1;
+  // A terminal smaller than the PC screen shows its top left part.
+  const int rows = std::min(ScreenModel::kRows, LINES);
+  const int cols = std::min(ScreenModel::kColumns, COLS);
+  for (int row = 1; row <= rows; ++row) {
+    for (int col = 1; col <= cols; ++col) {
+      const ScreenCell& cell = model_.At(row, col);
+      ScreenCell& shown = shown_[(row - 1) * ScreenModel::kColumns + (col - 1)];
+      if (shown_valid_ && shown == cell) continue;
+      shown = cell;
+      if (row == LINES && col == COLS && caps_.last_cell_scrolls) continue;
+      MoveTo(row, col);
+      SetAttribute(cell.attr);
+      AppendGlyph(cell.ch);
+      // After the last column the terminal's cursor is best not guessed at.
+      terminal_col_ = col < COLS ? col + 1 : -1;
+    }
+  }
+  const int visible = model_.CursorVisible() ? 1 : 0;
+  if (visible != terminal_cursor_visible_) {
+    Emit(visible ? caps_.cnorm : caps_.civis);
+    terminal_cursor_visible_ = visible;
+  }
+  MoveTo(std::min(model_.CursorRow(), rows), std::min(model_.CursorColumn(), cols));
+  Send();
+  shown_valid_ = true;
+  shown_generation_ = model_.Generation();
+}
+
+void TerminalRenderer::Redraw() {
+  if (!Active()) return;
+  set_term(screen_);
+  // curses repaints its own (blank) idea of the screen now rather than at
+  // the next key read, then the next Refresh draws every cell again.
+  clearok(curscr, TRUE);
+  wnoutrefresh(stdscr);
+  doupdate();
+  shown_valid_ = false;
+}
+
+void TerminalRenderer::Bell() {
+  if (!Active()) return;
+  set_term(screen_);
+  beep();
+}
+
+int TerminalRenderer::ReadInput(wint_t& value) {
+  if (!Active()) return ERR;
+  set_term(screen_);
+  return wget_wch(stdscr, &value);
+}
+
+void TerminalRenderer::Close() {
+  if (!Active()) return;
+  g_restore.armed = false;
+  RemoveSignalHandlers();
+  // curses does not know the colours and cursor the frames left behind.
+  set_term(screen_);
+  Emit(caps_.sgr0);
+  Emit(caps_.cnorm);
+  Send();
+  endwin();
+  delscreen(screen_);
+  screen_ = nullptr;
+  fclose(out_);
+  fclose(in_);
+  out_ = in_ = nullptr;
+  input_fd_ = output_fd_ = -1;
+  g_open_renderer = nullptr;
+}
+
+}  // namespace ky
