@@ -109,7 +109,7 @@ void FrameReader::Feed(std::span<const uint8_t> bytes, FrameSink& sink) {
           state_ = State::kHex;
           raw_len_ = 0;
           hex_high_ = -1;
-        } else if (b != kZdle && !IsFlowControl(b)) {
+        } else if (b != kZdle) {
           state_ = State::kHunt;
           last_other_ = b;
           sink.OnBadHeader();
@@ -130,8 +130,6 @@ void FrameReader::Feed(std::span<const uint8_t> bytes, FrameSink& sink) {
           }
         } else if (b == kZdle) {
           escaped_ = true;
-          break;
-        } else if (IsFlowControl(b)) {
           break;
         }
         raw_[raw_len_++] = v;
@@ -198,7 +196,7 @@ void FrameReader::Feed(std::span<const uint8_t> bytes, FrameSink& sink) {
         if (escaped_) {
           escaped_ = false;
           uint8_t v;
-          if (b == kZdle || IsFlowControl(b)) {
+          if (b == kZdle) {
             escaped_ = true;
           } else if (IsFrameEnd(b)) {
             end_ = b;
@@ -214,7 +212,7 @@ void FrameReader::Feed(std::span<const uint8_t> bytes, FrameSink& sink) {
           }
         } else if (b == kZdle) {
           escaped_ = true;
-        } else if (!IsFlowControl(b)) {
+        } else {
           data_.push_back(b);
         }
         if (data_.size() > kMaxSubpacket) {
@@ -237,8 +235,6 @@ void FrameReader::Feed(std::span<const uint8_t> bytes, FrameSink& sink) {
           }
         } else if (b == kZdle) {
           escaped_ = true;
-          break;
-        } else if (IsFlowControl(b)) {
           break;
         }
         crc_[crc_len_++] = v;
