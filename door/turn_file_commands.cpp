@@ -1,19 +1,97 @@
-// Until the door has its file transfer, D, U and V say so on the sysop's
-// screen and the caller goes back to the menu.
 #include "door/turn_file_commands.h"
 
-namespace ky {
+#include <string>
 
+#include "doorkit/file_checks.h"
+#include "doorkit/input.h"
+#include "doorkit/output.h"
+#include "doorkit/transfer_file.h"
+#include "door/read_number.h"
+
+namespace ky {
 namespace {
 
-void TransfersNotAvailable(Door& door) {
-  door.kit.local.WriteLine("File transfers are not available yet in this door.");
+// The caller's empire in the game asked for, or 0 after " You are not
+// currently active in that game.".
+int16_t EmpireForTransfer(Door& door, const char* question) {
+  Kit& kit = door.kit;
+  ClearScreen(kit);
+  BlankLine(kit);
+  SendLine(kit, question);
+  SendText(kit, "  - ");
+  const int16_t game = ReadGameNumber(kit);
+  door.call.CurrentGame = game;
+  if (game < 1 || game > kGameCount || !door.PlaysIn(game)) {
+    Notice(kit, " You are not currently active in that game.");
+    return 0;
+  }
+  return door.SlotIn(game);
+}
+
+// "GAME2\PLAYER10.RST"
+std::string PlayerFile(int game, int empire, const char* extension) {
+  return "GAME" + std::to_string(game) + "\\PLAYER" + std::to_string(empire) + extension;
+}
+
+void NoResultFileYet(Kit& kit) {
+  BlankLine(kit);
+  SendLine(kit, "  Your .RST file does not exist.  Your game needs more players still.");
+  SendLine(kit, "Use the \"L\" command to check how many players your game currently has");
+  SendLine(kit, "Ask your sysop how many players he has it set that it has to reach ");
+  SendLine(kit, "before the game starts.  Once that particular number of players is");
+  SendLine(kit, "reached, the game will start the next day after.");
+  BlankLine(kit);
+  SendLine(kit, "  So it could be you have enough players, but the needed number was");
+  SendLine(kit, "just reached today, so the game would then start tommorow.");
+  BlankLine(kit);
 }
 
 }  // namespace
 
-void DownloadResultFile(Door& door) { TransfersNotAvailable(door); }
-void UploadTurnFile(Door& door) { TransfersNotAvailable(door); }
-void DownloadArchive(Door& door) { TransfersNotAvailable(door); }
+void DownloadResultFile(Door& door) {
+  Kit& kit = door.kit;
+  const int16_t empire = EmpireForTransfer(door, "Which game number do you wish to download a RST file from? ");
+  if (empire == 0) return;
+  const std::string path = PlayerFile(door.call.CurrentGame, empire, ".RST");
+  if (!CanReadFile(path)) {
+    NoResultFileYet(kit);
+    return;
+  }
+  ClearScreen(kit);
+  SendLine(kit, "  ");
+  SendLine(kit, "Get ready to receive your PLAYER" + std::to_string(empire) + ".RST file via Z-Modem.");
+  TransferFile(kit, kProtocolZmodem, false, path);
+  BlankLine(kit);
+}
+
+void UploadTurnFile(Door& door) {
+  Kit& kit = door.kit;
+  const int16_t empire = EmpireForTransfer(door, "Which game number do you wish to upload your TRN file to? ");
+  if (empire == 0) return;
+  ClearScreen(kit);
+  SendLine(kit, "  ");
+  SendLine(kit, "Start sending PLAYER" + std::to_string(empire) + ".TRN file now via Z-Modem.");
+  SendLine(kit, "After the transfer is over, you may have to hit ENTER once or twice");
+  SendLine(kit, "to get back to the menu. ");
+  TransferFile(kit, kProtocolZmodem, true, PlayerFile(door.call.CurrentGame, empire, ".TRN"));
+  BlankLine(kit);
+  SendLine(kit, " Press RETURN to Continue....");
+  SendText(kit, std::string(27, ' '));
+  // Concealed: whatever the caller's program left behind is not shown.
+  SendText(kit, "\x1b[8m          \x1b[10D");
+  std::string thrown_away;
+  InputLine(kit, thrown_away, 9);
+  SendLine(kit, "\x1b[0m $WHITE$");
+  BlankLine(kit);
+}
+
+void DownloadArchive(Door& door) {
+  Kit& kit = door.kit;
+  ClearScreen(kit);
+  SendLine(kit, "  ");
+  SendLine(kit, " Get ready to receive the KS300.ZIP file via Z-Modem.");
+  TransferFile(kit, kProtocolZmodem, false, door.call.ArchiveDir + "KS300.ZIP");
+  BlankLine(kit);
+}
 
 }  // namespace ky
