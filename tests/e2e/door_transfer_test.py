@@ -29,6 +29,7 @@ def run_peer(caller, argv, cwd):
     os.set_blocking(caller.fd, False)
     to_peer = bytearray(caller.received[caller.mark:])
     to_door = bytearray()
+    seen = bytearray()
     try:
         deadline = time.monotonic() + PEER_DEADLINE
         while out is not None or to_door:
@@ -43,7 +44,7 @@ def run_peer(caller, argv, cwd):
                     data = os.read(caller.fd, 65536)
                 except (BlockingIOError, OSError):
                     data = b""
-                caller.received += data
+                seen += data
                 to_peer += data
             if out is not None and out in readable:
                 data = os.read(out, 65536)
@@ -66,6 +67,7 @@ def run_peer(caller, argv, cwd):
                     pass
     finally:
         os.set_blocking(caller.fd, True)
+        caller.received += bytes(seen)
     proc.stdin.close()
     proc.stdout.close()
     # The door's text after the transfer may have come in with the protocol:
