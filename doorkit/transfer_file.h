@@ -29,8 +29,6 @@ namespace ky {
 
 // The kit's protocol numbering: 6 is Zmodem, the only protocol there is.
 inline constexpr uint8_t kProtocolZmodem = 6;
-// Block check 4 is CRC-32 in the kit's numbering.
-inline constexpr uint8_t kBlockCheckCrc32 = 4;
 
 // Transfer status codes of the set-up, beside the engine's (platform/zmodem/status.h).
 inline constexpr uint32_t kTransferOutOfMemory = 8;
