@@ -192,6 +192,17 @@ TEST_F(TransferTest, SilentCallerEndsTheHandshakeAfterFiveWaitsOfTenSeconds) {
   EXPECT_EQ(local.Text(), "\r\nZmodem transfer failed   9934  \r\n\r\n");
 }
 
+TEST_F(TransferTest, CallerGoneBeforeTheTransferEndsItAtOnce) {
+  dir.Write("KS300.ZIP", "archive");
+  port.SetCarrier(false);
+  FileTransfer transfer = Transfer();
+  const uint32_t start = clock.Ticks();
+  EXPECT_EQ(transfer.TransferFile(kProtocolZmodem, false, "KS300.ZIP"), zmodem::kStatusNoCarrier);
+  EXPECT_LT(clock.Ticks() - start, 10u);
+  EXPECT_EQ(local.Text(), "\r\nZmodem transfer failed   9943  \r\n\r\n");
+  EXPECT_FALSE(transfer.window().IsOpen());
+}
+
 TEST_F(TransferTest, CallerInputBeforeTheTransferIsThrownAway) {
   dir.Write("KS300.ZIP", "archive");
   MemoryStore store;
