@@ -8,6 +8,7 @@ namespace {
 
 constexpr int kLongestWaitMs = 100;
 constexpr uint32_t kDrainTicks = 37;  // time left to send the last bytes (about 2 s)
+constexpr uint32_t kQuietTicks = 3;   // a silent line after the session: nothing more is coming
 
 int TicksToMs(uint32_t ticks) { return static_cast<int>(std::min<uint64_t>(uint64_t{ticks} * 10000 / 182, kLongestWaitMs)); }
 
@@ -66,12 +67,17 @@ uint32_t RunSession(Engine& engine, Link& link, const Clock& clock, SessionObser
       next_status = now + kStatusEveryTicks;
     }
   }
-  // The last bytes ("OO", ZFIN, the cancel sequence) still go out.
+  // The last bytes ("OO", ZFIN, the cancel sequence) still go out, and the
+  // tail of the other side's last frame (a line end after its ZFIN) is
+  // swallowed here rather than read as typing once the session is over.
   const uint32_t drain_until = clock.Ticks() + kDrainTicks;
-  while (!engine.Output().empty() && link.Up() && static_cast<int32_t>(clock.Ticks() - drain_until) < 0) {
+  uint32_t quiet_since = clock.Ticks();
+  while (link.Up() && static_cast<int32_t>(clock.Ticks() - drain_until) < 0) {
     const auto out = engine.Output();
-    engine.Consumed(link.Write(out));
-    if (!engine.Output().empty()) link.Wait(20, true);
+    if (!out.empty()) engine.Consumed(link.Write(out));
+    if (engine.Output().empty() && clock.Ticks() - quiet_since >= kQuietTicks) break;
+    link.Wait(20, !engine.Output().empty());
+    if (link.Read(buffer) > 0) quiet_since = clock.Ticks();
   }
   DeliverEvents(engine, observer);
   observer.OnStatus(engine, false, true);
