@@ -67,10 +67,8 @@ class DoorMenuTest(DoorTestCase):
             caller.type(command + b"\r")
             caller.answer(b"  - ", b"1\r")
             self.assertIn(b" You are not currently active in that game.", caller.expect(MENU_PROMPT))
-        caller.type(b"V\r")
-        caller.expect(b"rz\r")
-        caller.type(b"\x18" * 8)  # the caller's program cancels
-        caller.expect(MENU_PROMPT)
+        caller.type(b"V\r")  # no archive on this board: the transfer fails at once
+        self.assertNotIn(b"rz\r", caller.expect(MENU_PROMPT))
         self.quit(caller)
 
     def test_welcome_of_a_caller_who_plays_nowhere(self):

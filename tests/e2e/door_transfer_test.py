@@ -3,6 +3,7 @@ downloads a result file with rz and uploads a turn file with sz through the
 menu, and NITEJOB then finds the uploaded orders."""
 import os
 import subprocess
+import unittest
 
 from door_session import MENU_PROMPT, DoorTestCase
 from kytest import program
@@ -90,5 +91,4 @@ class DoorTransferTest(DoorTestCase):
 
 
 if __name__ == "__main__":
-    import unittest
     unittest.main()

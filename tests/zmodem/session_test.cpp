@@ -152,6 +152,22 @@ TEST(SessionTest, DroppedBytesAreRecovered) {
   EXPECT_LT(ticks, 600u);
 }
 
+TEST(SessionTest, ReceiverEndsWellWhenTheOverAndOutIsLost) {
+  const auto data = RandomBytes(3000, 12);
+  MemorySource source({{"F", data}});
+  MemoryStore store;
+  Sender sender(Settings{}, source);
+  Receiver receiver(Settings{}, store);
+  Wire wire(sender, receiver, 4000, [](std::vector<uint8_t>& bytes, bool forward) {
+    if (forward && bytes == std::vector<uint8_t>{'O', 'O'}) bytes.clear();
+  });
+  const uint32_t ticks = wire.Run(1000);
+  EXPECT_EQ(receiver.status(), 0u);
+  EXPECT_EQ(*store.stored, data);
+  EXPECT_GE(ticks, Receiver::kFinishQuietTicks);
+  EXPECT_LT(ticks, Receiver::kFinishQuietTicks + 20);
+}
+
 TEST(SessionTest, ReceiverCancelsWhenFiveCansArrive) {
   const auto data = RandomBytes(40000, 4);
   MemorySource source({{"C", data}});
