@@ -12,6 +12,9 @@ namespace {
 
 constexpr uint32_t kHandshakeTicks = 10 * 1675 / 92;  // 182
 constexpr int kHandshakeTries = 5;
+// Quiet ticks after a transfer before the caller's typing counts again: the
+// tail of the caller's last Zmodem frame is not menu input.
+constexpr uint32_t kSettleTicks = 3;
 
 std::string BaseName(std::string_view path) {
   const std::string slashed = WithSlashes(path);
@@ -107,11 +110,11 @@ void TransferFile(Kit& kit, TransferWindow& window, uint8_t, bool receive, std::
   if (receive) {
     UploadStore store(*handle);
     zmodem::Receiver receiver(handle->settings, store);
-    status = zmodem::RunSession(receiver, link, kit.clock, observer);
+    status = zmodem::RunSession(receiver, link, kit.clock, observer, kSettleTicks);
   } else {
     zmodem::DiskFileSource source({handle->transfer_path});
     zmodem::Sender sender(handle->settings, source);
-    status = zmodem::RunSession(sender, link, kit.clock, observer);
+    status = zmodem::RunSession(sender, link, kit.clock, observer, kSettleTicks);
   }
   kit.line.SetCommStatus(static_cast<int>(status));
   if (status != 0) {

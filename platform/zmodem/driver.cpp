@@ -8,7 +8,6 @@ namespace {
 
 constexpr int kLongestWaitMs = 100;
 constexpr uint32_t kDrainTicks = 37;  // time left to send the last bytes (about 2 s)
-constexpr uint32_t kQuietTicks = 3;   // a silent line after the session: nothing more is coming
 
 int TicksToMs(uint32_t ticks) { return static_cast<int>(std::min<uint64_t>(uint64_t{ticks} * 10000 / 182, kLongestWaitMs)); }
 
@@ -31,7 +30,8 @@ void DeliverEvents(Engine& engine, SessionObserver& observer) {
 
 }  // namespace
 
-uint32_t RunSession(Engine& engine, Link& link, const Clock& clock, SessionObserver& observer) {
+uint32_t RunSession(Engine& engine, Link& link, const Clock& clock, SessionObserver& observer,
+                    uint32_t settle_ticks) {
   std::vector<uint8_t> buffer(65536);
   uint32_t now = clock.Ticks();
   engine.Start(now);
@@ -67,15 +67,15 @@ uint32_t RunSession(Engine& engine, Link& link, const Clock& clock, SessionObser
       next_status = now + kStatusEveryTicks;
     }
   }
-  // The last bytes ("OO", ZFIN, the cancel sequence) still go out, and the
-  // tail of the other side's last frame (a line end after its ZFIN) is
-  // swallowed here rather than read as typing once the session is over.
+  // The last bytes ("OO", ZFIN, the cancel sequence) still go out; with
+  // settle ticks, the tail of the other side's last frame (a line end after
+  // its ZFIN) is swallowed here rather than read as typing afterwards.
   const uint32_t drain_until = clock.Ticks() + kDrainTicks;
   uint32_t quiet_since = clock.Ticks();
   while (link.Up() && static_cast<int32_t>(clock.Ticks() - drain_until) < 0) {
     const auto out = engine.Output();
     if (!out.empty()) engine.Consumed(link.Write(out));
-    if (engine.Output().empty() && clock.Ticks() - quiet_since >= kQuietTicks) break;
+    if (engine.Output().empty() && clock.Ticks() - quiet_since >= settle_ticks) break;
     link.Wait(20, !engine.Output().empty());
     if (link.Read(buffer) > 0) quiet_since = clock.Ticks();
   }
