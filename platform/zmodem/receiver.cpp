@@ -8,6 +8,7 @@ Receiver::Receiver(const Settings& settings, FileStore& store) : Engine(settings
 
 void Receiver::Start(uint32_t now) {
   now_ = now;
+  last_input_ = now;
   progress_.start_tick = now;
   status_ = kStatusHandshakeInProgress;
   SendZrinit();
@@ -30,6 +31,17 @@ void Receiver::Tick(uint32_t now) {
     // Every file is in: a sender that has gone quiet will send no "OO" now.
     Finish(first_failure_ != 0 ? first_failure_ : (files_received_ > 0 ? kStatusOk : kStatusNoFiles));
     return;
+  }
+  if ((state_ == State::kData || state_ == State::kResync) && now - last_input_ >= kSilenceTicks &&
+      now - last_ask_tick_ >= kSilenceTicks) {
+    // The sender went quiet in the middle of its data: most likely it waits
+    // for the answer to a frame end that noise destroyed. Ask at once
+    // (the timeouts that end the session keep running).
+    SendHex(Header::AtPosition(kZrpos, position_));
+    asked_ = true;
+    last_ask_position_ = position_;
+    last_ask_tick_ = now;
+    state_ = State::kResync;
   }
   if (!TimerDue(now)) return;
   ++tries_;

@@ -13,6 +13,8 @@ class Receiver final : public Engine, private FrameSink {
   // line has been quiet this long (2 s); the finish wait and tries of the
   // settings bound it while the sender keeps talking.
   static constexpr uint32_t kFinishQuietTicks = 37;
+  // A sender silent this long in the middle of a file is asked again (2 s).
+  static constexpr uint32_t kSilenceTicks = 37;
 
   Receiver(const Settings& settings, FileStore& store);
 
