@@ -7,21 +7,14 @@
 #include "doorkit/input.h"
 #include "doorkit/output.h"
 #include "doorkit/text_helpers.h"
-#include "doorkit/transfer.h"
+#include "doorkit/transfer_file.h"
 #include "registry/file_names.h"
 
 namespace ky {
 
 namespace {
 
-constexpr uint8_t kZmodem = 6;
 constexpr size_t kContinueLength = 9;
-
-// The status window's state lives as long as the program.
-TransferWindow& Window() {
-  static TransferWindow window;
-  return window;
-}
 
 // The game prompt of D and U; the game when the caller plays in it.
 std::optional<int16_t> AskGame(Door& door, const char* question) {
@@ -67,7 +60,7 @@ void DownloadResultFile(Door& door) {
   ClearScreen(kit);
   SendLine(kit, "  ");
   SendLine(kit, "Get ready to receive your PLAYER" + NumberText(empire) + ".RST file via Z-Modem.");
-  TransferFile(kit, Window(), kZmodem, false, path);
+  TransferFile(kit, kProtocolZmodem, false, path);
   BlankLine(kit);
 }
 
@@ -81,7 +74,7 @@ void UploadTurnFile(Door& door) {
   SendLine(kit, "Start sending PLAYER" + NumberText(empire) + ".TRN file now via Z-Modem.");
   SendLine(kit, "After the transfer is over, you may have to hit ENTER once or twice");
   SendLine(kit, "to get back to the menu. ");
-  TransferFile(kit, Window(), kZmodem, true, TurnFileName(*game, empire));
+  TransferFile(kit, kProtocolZmodem, true, TurnFileName(*game, empire));
   BlankLine(kit);
   SendLine(kit, " Press RETURN to Continue....");
   SendText(kit, std::string(27, ' '));
@@ -97,7 +90,7 @@ void DownloadArchive(Door& door) {
   ClearScreen(kit);
   SendLine(kit, "  ");
   SendLine(kit, " Get ready to receive the KS300.ZIP file via Z-Modem.");
-  TransferFile(kit, Window(), kZmodem, false, door.call.ArchiveDir + "KS300.ZIP");
+  TransferFile(kit, kProtocolZmodem, false, door.call.ArchiveDir + "KS300.ZIP");
   BlankLine(kit);
 }
 

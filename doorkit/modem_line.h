@@ -73,8 +73,6 @@ class ModemLine {
   // True in local mode; false once the caller is gone or the port never opened.
   bool CarrierPresent();
   int CommStatus() const { return status_; }
-  // The outcome of a file transfer on the line (0 = success).
-  void SetCommStatus(int status) { status_ = status; }
 
   // The open port for the file transfer; null in local mode or before CommOpen.
   Port* PortHandle() { return port_; }

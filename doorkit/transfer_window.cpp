@@ -1,153 +1,179 @@
 #include "doorkit/transfer_window.h"
 
-#include <algorithm>
-#include <cmath>
-#include <string_view>
+#include <new>
+#include <utility>
 
-#include "platform/zmodem/status.h"
+#include "doorkit/door_exit.h"
+#include "doorkit/transfer_figures.h"
 
 namespace ky {
 namespace {
 
-constexpr int kLeft = 10, kTop = 3, kRight = 69, kBottom = 21;
-constexpr uint8_t kFrameAttr = 0x1E, kLabelAttr = 0x1B, kValueAttr = 0x1F;
-constexpr int kLabelLeft = 12, kLabelRight = 43, kValueLeft = 28, kValueRight = 60;
-constexpr int kBarCells = 40;
-constexpr uint16_t kEstimateBlock = 1024;   // the data block length set up for Zmodem
-constexpr uint32_t kEstimateOverhead = 20;  // framing bytes per block in the estimate
+constexpr int kLeftLabel = 12;
+constexpr int kRightLabel = 43;
+constexpr int kLeftValue = 28;
+constexpr int kRightValue = 60;
+constexpr int kDividerRow = 17;
+constexpr int kProgressRow = 15;
+constexpr int kStatusRow = 16;
+// An m:ss value is followed by blanks up to this width, so a shorter time
+// never leaves a digit of the longer one behind.
+constexpr size_t kTimeFieldWidth = 8;
 
-std::string RightAligned(std::string text, size_t width) {
-  if (text.size() < width) text.insert(0, width - text.size(), ' ');
+// CP437 line and shade characters.
+constexpr char kTopLeft = '\xD5';
+constexpr char kTopRight = '\xB8';
+constexpr char kBottomLeft = '\xD4';
+constexpr char kBottomRight = '\xBE';
+constexpr char kDoubleHorizontal = '\xCD';
+constexpr char kVertical = '\xB3';
+constexpr char kBranchRight = '\xC3';
+constexpr char kBranchLeft = '\xB4';
+constexpr char kHorizontal = '\xC4';
+constexpr char kLightShade = '\xB0';
+constexpr char kDarkShade = '\xB2';
+
+constexpr int kInnerWidth = kTransferBox.right - kTransferBox.left - 1;  // 58
+
+std::string Edge(char left, char fill, char right) {
+  return left + std::string(kInnerWidth, fill) + right;
+}
+
+std::string Padded(std::string text, size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
   return text;
 }
 
-std::string BlankWhenZero(uint32_t value) { return value == 0 ? std::string() : std::to_string(value); }
+std::string Number(uint32_t value) { return std::to_string(value); }
 
-std::string BlockCheckText(uint8_t check) {
-  static constexpr const char* kTexts[] = {"No check ", "Checksum ", "Checksum2", "Crc16    ", "Crc32    ",
-                                           "CrcKermit"};
-  return check < 6 ? kTexts[check] : "";
-}
-
-std::string ParityText(uint8_t parity) {
-  static constexpr const char* kTexts[] = {"None", "Odd", "Even", "Mark", "Space"};
-  return parity < 5 ? kTexts[parity] : "";
-}
-
-void Labels(ScreenModel& screen, uint8_t direction) {
-  const std::string_view moved = direction == 0 ? "sent:" : "received:";
-  static constexpr std::pair<int, const char*> kLeftLabels[] = {
-      {4, "Protocol:"},   {5, "Block check:"},  {6, "File name:"},       {7, "File size:"}, {8, "Block size:"},
-      {9, "Total blocks:"}, {11, "Est. time:"}, {12, "Elapsed time:"},   {13, "Remaining time:"},
-      {15, "Progress:"},  {16, "Status:"},      {18, "Baud:"},           {19, "DataBits:"}, {20, "Sfw Flow:"}};
-  for (const auto& [row, text] : kLeftLabels) screen.WriteAt(row, kLabelLeft, kLabelAttr, text);
-  screen.WriteAt(4, kLabelRight, kLabelAttr, std::string("Bytes ") + std::string(moved));
-  screen.WriteAt(5, kLabelRight, kLabelAttr, "Bytes remaining:");
-  screen.WriteAt(6, kLabelRight, kLabelAttr, std::string("Blocks ") + std::string(moved));
-  static constexpr std::pair<int, const char*> kRightLabels[] = {
-      {7, "Blocks remaining:"}, {8, "Block errors:"}, {9, "Total errors:"}, {11, "Throughput:"},
-      {12, "Efficiency:"},      {18, "StopBits:"},    {19, "Parity:"},      {20, "Hdw Flow:"}};
-  for (const auto& [row, text] : kRightLabels) screen.WriteAt(row, kLabelRight, kLabelAttr, text);
-}
-
-void Frame(ScreenModel& screen, uint8_t direction) {
-  const std::string line(kRight - kLeft - 1, '\xCD');
-  screen.WriteAt(kTop, kLeft, kFrameAttr, "\xD5" + line + "\xB8");
-  screen.WriteAt(kBottom, kLeft, kFrameAttr, "\xD4" + line + "\xBE");
-  const std::string inside(kRight - kLeft - 1, ' ');
-  for (int row = kTop + 1; row < kBottom; ++row) {
-    screen.WriteAt(row, kLeft, kFrameAttr, "\xB3" + inside + "\xB3");
-  }
-  std::string title = direction == 0 ? " User Download   " : " User Upload       ";
-  title.resize(std::min<size_t>(title.size(), 58));
-  screen.WriteAt(kTop, kLeft + (60 - static_cast<int>(title.size())) / 2, kFrameAttr, title);
-  screen.WriteAt(17, kLeft, kFrameAttr, "\xC3" + std::string(kRight - kLeft - 1, '\xC4') + "\xB4");
+// Cuts the text where it would pass `last_column`.
+StatusWrite Within(StatusWrite write, int last_column) {
+  const int room = last_column - write.column + 1;
+  if (room < 0) write.text.clear();
+  else if (write.text.size() > static_cast<size_t>(room)) write.text.resize(static_cast<size_t>(room));
+  return write;
 }
 
 }  // namespace
 
-uint32_t EstimateSeconds(uint32_t bytes, uint32_t speed) {
-  if (bytes == 0) return 0;
-  const uint32_t line_rate = speed / 10;
-  const uint32_t turnaround = 0;
-  const uint32_t rate =
-      line_rate * ((kEstimateBlock * 100) / (kEstimateBlock + kEstimateOverhead + (turnaround * line_rate) / 1000)) /
-      100;
-  return rate == 0 ? 0 : bytes / rate;
+std::string_view TransferTitle(uint8_t direction) {
+  return direction == kDoorReceives ? " User Upload       " : " User Download   ";
 }
 
-uint32_t TicksToSeconds(uint32_t ticks) { return static_cast<uint32_t>((uint64_t{ticks} + 9) * 92 / 1675); }
+std::vector<StatusWrite> TransferBoxLayout(uint8_t direction) {
+  const uint8_t frame = kWindowFrameAttr;
+  const uint8_t label = kWindowLabelAttr;
+  std::vector<StatusWrite> writes;
+  const int top = kTransferBox.top;
+  const int left = kTransferBox.left;
+  writes.push_back({top, left, frame, Edge(kTopLeft, kDoubleHorizontal, kTopRight)});
+  writes.push_back({kTransferBox.bottom, left, frame, Edge(kBottomLeft, kDoubleHorizontal, kBottomRight)});
+  for (int row = top + 1; row < kTransferBox.bottom; ++row) {
+    writes.push_back({row, left, frame, Edge(kVertical, ' ', kVertical)});
+  }
+  std::string title(TransferTitle(direction).substr(0, kInnerWidth));
+  const int title_column = left + (kInnerWidth + 2 - static_cast<int>(title.size())) / 2;
+  writes.push_back({top, title_column, frame, std::move(title)});
 
-std::string MinutesSeconds(uint32_t seconds) {
-  const uint32_t s = seconds % 60;
-  return std::to_string(seconds / 60) + ":" + (s < 10 ? "0" : "") + std::to_string(s);
+  const bool sends = direction != kDoorReceives;
+  const std::string done = sends ? "sent:" : "received:";
+  const std::pair<int, const char*> left_labels[] = {
+      {4, "Protocol:"},    {5, "Block check:"},  {6, "File name:"},       {7, "File size:"},
+      {8, "Block size:"},  {9, "Total blocks:"}, {11, "Est. time:"},      {12, "Elapsed time:"},
+      {13, "Remaining time:"}, {15, "Progress:"}, {16, "Status:"},         {18, "Baud:"},
+      {19, "DataBits:"},   {20, "Sfw Flow:"}};
+  for (const auto& [row, text] : left_labels) writes.push_back({row, kLeftLabel, label, text});
+  const std::pair<int, std::string> right_labels[] = {
+      {4, "Bytes " + done}, {5, "Bytes remaining:"}, {6, "Blocks " + done}, {7, "Blocks remaining:"},
+      {8, "Block errors:"}, {9, "Total errors:"},    {11, "Throughput:"},   {12, "Efficiency:"},
+      {18, "StopBits:"},    {19, "Parity:"},         {20, "Hdw Flow:"}};
+  for (const auto& [row, text] : right_labels) writes.push_back({row, kRightLabel, label, text});
+  writes.push_back({kDividerRow, left, frame, Edge(kBranchRight, kHorizontal, kBranchLeft)});
+  return writes;
 }
 
-void TransferWindow::Show(ScreenModel& screen, const zmodem::Progress& progress, const TransferView& view,
-                          bool starting, bool ending) {
+std::vector<StatusWrite> LineSettingsLayout(const TransferFigures& figures) {
+  const uint8_t value = kWindowValueAttr;
+  const LineSettings& line = figures.line;
+  std::vector<StatusWrite> writes = {
+      {18, kLeftValue, value, RightAligned(Number(line.speed), 8)},
+      {19, kLeftValue, value, RightAligned(Number(line.data_bits), 8)},
+      {20, 33, value, std::string(FlowText(figures.software_flow))},
+      {18, kRightValue, value, RightAligned(Number(line.stop_bits), 8)},
+      {19, kRightValue, value, RightAligned(ParityName(line.parity), 8)},
+      {20, 66, value, std::string(FlowText(figures.hardware_flow))},
+  };
+  for (StatusWrite& write : writes) write = Within(std::move(write), kTransferInteriorRight);
+  return writes;
+}
+
+std::vector<StatusWrite> TransferValuesLayout(const TransferFigures& f, bool empty_bar) {
+  const uint8_t value = kWindowValueAttr;
+  const uint32_t speed = f.line.speed;
+  const uint32_t remaining = BytesRemaining(f.file_size, f.bytes_transferred);
+  const double cps = CharactersPerSecond(f.bytes_transferred, f.initial_position, f.elapsed_ticks);
+  const auto time_field = [](uint32_t seconds) { return Padded(MinutesSeconds(seconds), kTimeFieldWidth); };
+
+  std::vector<StatusWrite> writes = {
+      {4, kLeftValue, value, f.protocol_name.substr(0, 10)},
+      {5, kLeftValue, value, std::string(BlockCheckName(f.block_check))},
+      {6, kLeftValue, value, WindowFileName(f.file_name)},
+      {7, kLeftValue, value, RightAligned(BlankWhenZero(f.file_size), 8)},
+      {8, kLeftValue, value, RightAligned(Number(f.block_size), 8)},
+      {9, kLeftValue, value, RightAligned(BlankWhenZero(TotalBlocks(f.file_size, f.block_size)), 8)},
+      {11, kLeftValue, value, time_field(EstimateSeconds(f.file_size, speed))},
+      {12, kLeftValue, value, time_field(TicksToSeconds(f.elapsed_ticks))},
+      {13, kLeftValue, value, time_field(EstimateSeconds(remaining, speed))},
+      {4, kRightValue, value, RightAligned(Number(f.bytes_transferred), 8)},
+      {5, kRightValue, value, RightAligned(BlankWhenZero(remaining), 8)},
+      {6, kRightValue, value, RightAligned(Number(BlockNumber(f.bytes_transferred, f.block_size)), 8)},
+      {7, kRightValue, value, RightAligned(BlankWhenZero(BlocksRemaining(remaining, f.block_size)), 8)},
+      {8, kRightValue, value, RightAligned(Number(f.block_errors), 8)},
+      {9, kRightValue, value, RightAligned(Number(f.total_errors), 8)},
+  };
+  if (empty_bar) writes.push_back({kProgressRow, kLeftValue, value, std::string(kProgressCells, kLightShade)});
+  const int filled = ProgressFilled(f.file_size, remaining);
+  if (filled > 0) writes.push_back({kProgressRow, kLeftValue, value, std::string(static_cast<size_t>(filled), kDarkShade)});
+  writes.push_back({kStatusRow, kLeftValue, value, std::string(kProgressCells, ' ')});
+  writes.push_back({kStatusRow, kLeftValue, value, f.status_text});
+  writes.push_back({11, 59, value, ThroughputText(cps)});
+  writes.push_back({12, kRightValue, value, EfficiencyText(cps, speed)});
+  for (StatusWrite& write : writes) write = Within(std::move(write), kTransferInteriorRight);
+  return writes;
+}
+
+TransferWindow::TransferWindow(ScreenModel& screen, LocalScreen& local, ModemLine& line)
+    : screen_(screen), local_(local), line_(line) {}
+
+void TransferWindow::Draw(const std::vector<StatusWrite>& writes) {
+  for (const StatusWrite& write : writes) screen_.WriteAt(write.row, write.column, write.attribute, write.text);
+}
+
+void TransferWindow::ShowTransferStatus(const TransferFigures& figures, bool starting, bool ending) {
   if (starting) {
-    saved_ = screen.SaveRect({kLeft, kTop, kRight, kBottom});
-    Frame(screen, view.direction);
-    Labels(screen, view.direction);
-    screen.WriteAt(18, kValueLeft, kValueAttr, RightAligned(std::to_string(view.line.speed), 8));
-    screen.WriteAt(19, kValueLeft, kValueAttr, RightAligned(std::to_string(view.line.data_bits), 8));
-    screen.WriteAt(20, 33, kValueAttr, view.software_flow ? "On " : "Off");
-    screen.WriteAt(18, kValueRight, kValueAttr, RightAligned(std::to_string(view.line.stop_bits), 8));
-    screen.WriteAt(19, kValueRight, kValueAttr, RightAligned(ParityText(view.line.parity), 8));
-    screen.WriteAt(20, 66, kValueAttr, view.hardware_flow ? "On " : "Off");
+    if (saved_) screen_.RestoreRect(*saved_);
+    try {
+      saved_ = screen_.SaveRect(kTransferBox);
+    } catch (const std::bad_alloc&) {
+      EndForWantOfMemory(local_, line_);
+    }
+    Draw(TransferBoxLayout(TransferDirection));
+    Draw(LineSettingsLayout(figures));
   }
-  const uint32_t size = progress.file_size;
-  const uint32_t moved = progress.bytes_transferred;
-  const uint32_t remaining = size > moved ? size - moved : 0;
-  const uint32_t block = std::max<uint32_t>(progress.block_size, 1);
-  std::string name = view.file_name;
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
-  if (name.size() < 12) name.append(12 - name.size(), ' ');
-
-  screen.WriteAt(4, kValueLeft, kValueAttr, "Zmodem");
-  screen.WriteAt(5, kValueLeft, kValueAttr, BlockCheckText(progress.block_check));
-  screen.WriteAt(6, kValueLeft, kValueAttr, name);
-  screen.WriteAt(7, kValueLeft, kValueAttr, RightAligned(BlankWhenZero(size), 8));
-  screen.WriteAt(8, kValueLeft, kValueAttr, RightAligned(std::to_string(progress.block_size), 8));
-  const uint32_t total_blocks = size == 0 ? 0 : static_cast<uint16_t>(size / block + 1);
-  screen.WriteAt(9, kValueLeft, kValueAttr, RightAligned(BlankWhenZero(total_blocks), 8));
-  screen.WriteAt(11, kValueLeft, kValueAttr, MinutesSeconds(EstimateSeconds(size, view.line.speed)));
-  screen.WriteAt(12, kValueLeft, kValueAttr, MinutesSeconds(TicksToSeconds(view.elapsed_ticks)));
-  screen.WriteAt(13, kValueLeft, kValueAttr, MinutesSeconds(EstimateSeconds(remaining, view.line.speed)));
-
-  screen.WriteAt(4, kValueRight, kValueAttr, RightAligned(std::to_string(moved), 8));
-  screen.WriteAt(5, kValueRight, kValueAttr, RightAligned(BlankWhenZero(remaining), 8));
-  screen.WriteAt(6, kValueRight, kValueAttr, RightAligned(std::to_string(moved / block), 8));
-  const uint32_t blocks_left = static_cast<uint16_t>((uint64_t{remaining} + block - 1) / block);
-  screen.WriteAt(7, kValueRight, kValueAttr, RightAligned(BlankWhenZero(blocks_left), 8));
-  screen.WriteAt(8, kValueRight, kValueAttr, RightAligned(std::to_string(progress.block_errors), 8));
-  screen.WriteAt(9, kValueRight, kValueAttr, RightAligned(std::to_string(progress.total_errors), 8));
-
-  if (moved == 0 || moved < last_bytes_) {
-    screen.WriteAt(15, kValueLeft, kValueAttr, std::string(kBarCells, '\xB0'));
-  }
-  last_bytes_ = moved;
-  const double fraction = 1.0 - (size == 0 ? 1.0 : static_cast<double>(remaining) / size);
-  const int filled = std::min(kBarCells, static_cast<int>(fraction * 100 / (100.0 / kBarCells)));
-  if (filled > 0) screen.WriteAt(15, kValueLeft, kValueAttr, std::string(filled, '\xB2'));
-
-  screen.WriteAt(16, kValueLeft, kValueAttr, std::string(kBarCells, ' '));
-  screen.WriteAt(16, kValueLeft, kValueAttr, zmodem::StatusText(view.status % 10000));
-
-  double cps = 0;
-  if (view.elapsed_ticks > 0) {
-    cps = (static_cast<double>(moved) - progress.initial_position) / (view.elapsed_ticks / 18.2);
-  }
-  screen.WriteAt(11, 59, kValueAttr, RightAligned(std::to_string(static_cast<long>(cps)) + " CPS", 9));
-  const double line_rate = view.line.speed / 10;
-  const double efficiency = line_rate > 0 ? cps / line_rate * 100 : 0;
-  screen.WriteAt(12, kValueRight, kValueAttr,
-                 RightAligned(std::to_string(std::lround(efficiency)), 7) + "%");
-
+  const bool empty_bar = figures.bytes_transferred == 0 || figures.bytes_transferred < last_transferred_;
+  last_transferred_ = figures.bytes_transferred;
+  Draw(TransferValuesLayout(figures, empty_bar));
   if (ending && saved_) {
-    screen.RestoreRect(*saved_);
+    screen_.RestoreRect(*saved_);
     saved_.reset();
   }
+}
+
+void EndForWantOfMemory(LocalScreen& local, ModemLine& line) {
+  local.WriteLine("Insufficient memory ");
+  local.WriteLine("1");
+  line.CommClose();
+  throw DoorExit{1};
 }
 
 }  // namespace ky

@@ -30,8 +30,7 @@ void DeliverEvents(Engine& engine, SessionObserver& observer) {
 
 }  // namespace
 
-uint32_t RunSession(Engine& engine, Link& link, const Clock& clock, SessionObserver& observer,
-                    uint32_t settle_ticks) {
+uint32_t RunSession(Engine& engine, Link& link, const Clock& clock, SessionObserver& observer) {
   std::vector<uint8_t> buffer(65536);
   uint32_t now = clock.Ticks();
   engine.Start(now);
@@ -67,17 +66,12 @@ uint32_t RunSession(Engine& engine, Link& link, const Clock& clock, SessionObser
       next_status = now + kStatusEveryTicks;
     }
   }
-  // The last bytes ("OO", ZFIN, the cancel sequence) still go out; with
-  // settle ticks, the tail of the other side's last frame (a line end after
-  // its ZFIN) is swallowed here rather than read as typing afterwards.
+  // The last bytes ("OO", ZFIN, the cancel sequence) still go out.
   const uint32_t drain_until = clock.Ticks() + kDrainTicks;
-  uint32_t quiet_since = clock.Ticks();
-  while (link.Up() && static_cast<int32_t>(clock.Ticks() - drain_until) < 0) {
+  while (!engine.Output().empty() && link.Up() && static_cast<int32_t>(clock.Ticks() - drain_until) < 0) {
     const auto out = engine.Output();
-    if (!out.empty()) engine.Consumed(link.Write(out));
-    if (engine.Output().empty() && clock.Ticks() - quiet_since >= settle_ticks) break;
-    link.Wait(20, !engine.Output().empty());
-    if (link.Read(buffer) > 0) quiet_since = clock.Ticks();
+    engine.Consumed(link.Write(out));
+    if (!engine.Output().empty()) link.Wait(20, true);
   }
   DeliverEvents(engine, observer);
   observer.OnStatus(engine, false, true);

@@ -24,9 +24,7 @@ class SessionObserver {
 
 inline constexpr uint32_t kStatusEveryTicks = 91;
 
-// The final status code (0 = success). After the session, input is read
-// and dropped until the line has been quiet for `settle_ticks`.
-uint32_t RunSession(Engine& engine, Link& link, const Clock& clock, SessionObserver& observer,
-                    uint32_t settle_ticks = 0);
+// The final status code (0 = success).
+uint32_t RunSession(Engine& engine, Link& link, const Clock& clock, SessionObserver& observer);
 
 }  // namespace ky::zmodem

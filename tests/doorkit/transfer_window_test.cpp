@@ -2,117 +2,255 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
+#include "doorkit/door_exit.h"
+#include "fakes/recording_screen.h"
+#include "platform/line/memory_port.h"
+
 namespace ky {
 namespace {
 
-// The characters of one row between two columns.
-std::string Text(const ScreenModel& screen, int row, int from, int to) {
-  std::string text;
-  for (int col = from; col <= to; ++col) text += static_cast<char>(screen.At(row, col).ch);
-  return text;
+// Rows 3 to 21, columns 10 to 69, as readable text: the CP437 frame and
+// shade characters become { } ( ) = | [ ] - ~ @.
+std::string Readable(uint8_t ch) {
+  static const std::map<uint8_t, char> kStandIns = {
+      {0xD5, '{'}, {0xB8, '}'}, {0xD4, '('}, {0xBE, ')'}, {0xCD, '='}, {0xB3, '|'},
+      {0xC3, '['}, {0xB4, ']'}, {0xC4, '-'}, {0xB0, '~'}, {0xB2, '@'}};
+  const auto found = kStandIns.find(ch);
+  return std::string(1, found != kStandIns.end() ? found->second : static_cast<char>(ch));
 }
 
-class TransferWindowTest : public ::testing::Test {
- protected:
-  TransferWindowTest() {
-    // Something under the window to be put back: letters in many colours.
-    for (int row = 1; row <= 25; ++row) {
-      for (int col = 1; col <= 80; ++col) {
-        screen.WriteAt(row, col, static_cast<uint8_t>(row * 7 + col), std::string(1, static_cast<char>('A' + (row + col) % 26)));
-      }
-    }
-    before = screen.SaveRect({1, 1, 80, 25});
-    view.direction = 0;
-    view.file_name = "player2.rst";
-    view.line = {2400, 0, 8, 1};
-    view.hardware_flow = true;
-    progress.file_name = "player2.rst";
-    progress.file_size = 2048;
-    progress.block_size = 1024;
-    progress.block_check = 4;
-    view.status = 9909;
+std::vector<std::string> BoxText(const ScreenModel& screen) {
+  std::vector<std::string> rows;
+  for (int row = 3; row <= 21; ++row) {
+    std::string text;
+    for (int col = 10; col <= 69; ++col) text += Readable(screen.At(row, col).ch);
+    rows.push_back(text);
   }
+  return rows;
+}
 
+// Attributes as letters: Y frame (1E), C label (1B), W value (1F).
+std::vector<std::string> BoxColours(const ScreenModel& screen) {
+  std::vector<std::string> rows;
+  for (int row = 3; row <= 21; ++row) {
+    std::string text;
+    for (int col = 10; col <= 69; ++col) {
+      const uint8_t attr = screen.At(row, col).attr;
+      text += attr == 0x1E ? 'Y' : attr == 0x1B ? 'C' : attr == 0x1F ? 'W' : '?';
+    }
+    rows.push_back(text);
+  }
+  return rows;
+}
+
+// A screen where every cell differs from its neighbours in glyph and colour.
+void FillWithPattern(ScreenModel& screen) {
+  for (int row = 1; row <= 25; ++row) {
+    for (int col = 1; col <= 80; ++col) {
+      const auto ch = static_cast<char>('!' + (row * 7 + col) % 90);
+      screen.WriteAt(row, col, static_cast<uint8_t>((row * 3 + col) % 256), std::string(1, ch));
+    }
+  }
+}
+
+std::vector<ScreenCell> AllCells(const ScreenModel& screen) {
+  std::vector<ScreenCell> cells;
+  for (int row = 1; row <= 25; ++row) {
+    for (int col = 1; col <= 80; ++col) cells.push_back(screen.At(row, col));
+  }
+  return cells;
+}
+
+TransferFigures Handshake() {
+  TransferFigures f;
+  f.protocol_name = "Zmodem";
+  f.block_check = 4;
+  f.block_size = 1024;
+  f.status_text = "Protocol handshake in progress";
+  f.line = {19200, 0, 8, 1};
+  f.software_flow = false;
+  f.hardware_flow = true;
+  return f;
+}
+
+struct WindowTest : ::testing::Test {
   ScreenModel screen;
-  SavedRect before;
-  TransferWindow window;
-  TransferView view;
-  zmodem::Progress progress;
+  testing::RecordingScreen local;
+  MemoryPort port;
+  ModemLine line{port};
+  TransferWindow window{screen, local, line};
 };
 
-TEST_F(TransferWindowTest, StartCallDrawsFrameLabelsAndValues) {
-  window.Show(screen, progress, view, true, false);
-  // Frame, corners and title.
-  EXPECT_EQ(Text(screen, 3, 10, 69), "\xD5" + std::string(20, '\xCD') + " User Download   " + std::string(21, '\xCD') + "\xB8");
-  EXPECT_EQ(Text(screen, 21, 10, 69), "\xD4" + std::string(58, '\xCD') + "\xBE");
-  EXPECT_EQ(Text(screen, 17, 10, 69), "\xC3" + std::string(58, '\xC4') + "\xB4");
-  EXPECT_EQ(Text(screen, 10, 10, 69), "\xB3" + std::string(58, ' ') + "\xB3");
-  EXPECT_EQ(screen.At(3, 10).attr, 0x1E);
-  EXPECT_EQ(screen.At(10, 40).attr, 0x1E);
-  // Labels in light cyan, values in white.
-  EXPECT_EQ(Text(screen, 4, 12, 20), "Protocol:");
-  EXPECT_EQ(screen.At(4, 12).attr, 0x1B);
-  EXPECT_EQ(Text(screen, 4, 28, 33), "Zmodem");
-  EXPECT_EQ(screen.At(4, 28).attr, 0x1F);
-  EXPECT_EQ(Text(screen, 4, 43, 53), "Bytes sent:");
-  EXPECT_EQ(Text(screen, 5, 28, 36), "Crc32    ");
-  EXPECT_EQ(Text(screen, 6, 28, 39), "PLAYER2.RST ");
-  EXPECT_EQ(Text(screen, 7, 28, 35), "    2048");
-  EXPECT_EQ(Text(screen, 8, 28, 35), "    1024");
-  EXPECT_EQ(Text(screen, 9, 28, 35), "       3");   // 2048 div 1024 + 1
-  EXPECT_EQ(Text(screen, 7, 60, 67), "       2");   // blocks remaining
-  EXPECT_EQ(Text(screen, 4, 60, 67), "       0");
-  EXPECT_EQ(Text(screen, 5, 60, 67), "    2048");
-  EXPECT_EQ(Text(screen, 11, 28, 31), "0:08");      // 2048 div 235
-  EXPECT_EQ(Text(screen, 12, 28, 31), "0:00");
-  EXPECT_EQ(Text(screen, 15, 28, 67), std::string(40, '\xB0'));
-  EXPECT_EQ(Text(screen, 16, 28, 67), "Protocol handshake in progress          ");
-  // A label, blanks up to its value's column, the value.
-  auto field = [](std::string label, int label_col, int value_col, std::string value) {
-    return label + std::string(value_col - label_col - label.size(), ' ') + value;
+TEST_F(WindowTest, UploadStartMiddleAndEnd) {
+  FillWithPattern(screen);
+  screen.GotoXY(5, 7);
+  const std::vector<ScreenCell> before = AllCells(screen);
+  const int cursor_row = screen.CursorRow();
+  const int cursor_col = screen.CursorColumn();
+
+  window.TransferDirection = kDoorReceives;
+  window.ShowTransferStatus(Handshake(), true, false);
+  EXPECT_TRUE(window.IsOpen());
+  const std::vector<std::string> start_text = {
+      // 3456789012345678901234567890123456789012345678901234567890 (columns 10..69)
+      "{=================== User Upload       ====================}",  // 3
+      "| Protocol:       Zmodem         Bytes received:         0 |",  // 4
+      "| Block check:    Crc32          Bytes remaining:          |",  // 5
+      "| File name:                     Blocks received:        0 |",  // 6
+      "| File size:                     Blocks remaining:         |",  // 7
+      "| Block size:         1024       Block errors:           0 |",  // 8
+      "| Total blocks:                  Total errors:           0 |",  // 9
+      "|                                                          |",  // 10
+      "| Est. time:      0:00           Throughput:         0 CPS |",  // 11
+      "| Elapsed time:   0:00           Efficiency:            0% |",  // 12
+      "| Remaining time: 0:00                                     |",  // 13
+      "|                                                          |",  // 14
+      "| Progress:       ~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~ |",  // 15
+      "| Status:         Protocol handshake in progress           |",  // 16
+      "[----------------------------------------------------------]",  // 17
+      "| Baud:              19200       StopBits:               1 |",  // 18
+      "| DataBits:              8       Parity:              None |",  // 19
+      "| Sfw Flow:            Off       Hdw Flow:              On |",  // 20
+      "(==========================================================)",  // 21
   };
-  EXPECT_EQ(Text(screen, 11, 43, 67), field("Throughput:", 43, 59, "    0 CPS"));
-  EXPECT_EQ(Text(screen, 12, 43, 67), field("Efficiency:", 43, 60, "      0%"));
-  EXPECT_EQ(Text(screen, 18, 12, 35), field("Baud:", 12, 28, "    2400"));
-  EXPECT_EQ(Text(screen, 19, 12, 35), field("DataBits:", 12, 28, "       8"));
-  EXPECT_EQ(Text(screen, 20, 12, 35), field("Sfw Flow:", 12, 33, "Off"));
-  EXPECT_EQ(Text(screen, 18, 43, 67), field("StopBits:", 43, 60, "       1"));
-  EXPECT_EQ(Text(screen, 19, 43, 67), field("Parity:", 43, 60, "    None"));
-  EXPECT_EQ(Text(screen, 20, 43, 68), field("Hdw Flow:", 43, 66, "On "));
-  // Outside the box nothing changed.
-  EXPECT_EQ(screen.At(2, 10), before.cells[1 * 80 + 9]);
-  EXPECT_EQ(screen.At(3, 9), before.cells[2 * 80 + 8]);
+  const std::vector<std::string> start_colours = {
+      "YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY",  // 3
+      "YYCCCCCCCCCYYYYYYYWWWWWWYYYYYYYYYCCCCCCCCCCCCCCCYYWWWWWWWWYY",  // 4
+      "YYCCCCCCCCCCCCYYYYWWWWWWWWWYYYYYYCCCCCCCCCCCCCCCCYWWWWWWWWYY",  // 5
+      "YYCCCCCCCCCCYYYYYYWWWWWWWWWWWWYYYCCCCCCCCCCCCCCCCYWWWWWWWWYY",  // 6
+      "YYCCCCCCCCCCYYYYYYWWWWWWWWYYYYYYYCCCCCCCCCCCCCCCCCWWWWWWWWYY",  // 7
+      "YYCCCCCCCCCCCYYYYYWWWWWWWWYYYYYYYCCCCCCCCCCCCCYYYYWWWWWWWWYY",  // 8
+      "YYCCCCCCCCCCCCCYYYWWWWWWWWYYYYYYYCCCCCCCCCCCCCYYYYWWWWWWWWYY",  // 9
+      "YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY",  // 10
+      "YYCCCCCCCCCCYYYYYYWWWWWWWWYYYYYYYCCCCCCCCCCCYYYYYWWWWWWWWWYY",  // 11
+      "YYCCCCCCCCCCCCCYYYWWWWWWWWYYYYYYYCCCCCCCCCCCYYYYYYWWWWWWWWYY",  // 12
+      "YYCCCCCCCCCCCCCCCYWWWWWWWWYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY",  // 13
+      "YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY",  // 14
+      "YYCCCCCCCCCYYYYYYYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYY",  // 15
+      "YYCCCCCCCYYYYYYYYYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYY",  // 16
+      "YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY",  // 17
+      "YYCCCCCYYYYYYYYYYYWWWWWWWWYYYYYYYCCCCCCCCCYYYYYYYYWWWWWWWWYY",  // 18
+      "YYCCCCCCCCCYYYYYYYWWWWWWWWYYYYYYYCCCCCCCYYYYYYYYYYWWWWWWWWYY",  // 19
+      "YYCCCCCCCCCYYYYYYYYYYYYWWWYYYYYYYCCCCCCCCCYYYYYYYYYYYYYYWWWY",  // 20
+      "YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY",  // 21
+  };
+  EXPECT_EQ(BoxText(screen), start_text);
+  EXPECT_EQ(BoxColours(screen), start_colours);
+
+  // 40000 of 100000 bytes after 20 seconds at 19200 bps.
+  TransferFigures middle = Handshake();
+  middle.file_name = "GAME2\\player5.trn";
+  middle.file_size = 100000;
+  middle.bytes_transferred = 40000;
+  middle.elapsed_ticks = 364;
+  middle.block_errors = 1;
+  middle.total_errors = 3;
+  middle.status_text = "Zmodem - got CrcG DataSubpacket";
+  middle.software_flow = true;  // flow and line settings are drawn at the start only
+  window.ShowTransferStatus(middle, false, false);
+  const std::vector<std::string> middle_text = {
+      // 3456789012345678901234567890123456789012345678901234567890 (columns 10..69)
+      "{=================== User Upload       ====================}",  // 3
+      "| Protocol:       Zmodem         Bytes received:     40000 |",  // 4
+      "| Block check:    Crc32          Bytes remaining:    60000 |",  // 5
+      "| File name:      PLAYER5.TRN    Blocks received:       39 |",  // 6
+      "| File size:        100000       Blocks remaining:      59 |",  // 7
+      "| Block size:         1024       Block errors:           1 |",  // 8
+      "| Total blocks:         98       Total errors:           3 |",  // 9
+      "|                                                          |",  // 10
+      "| Est. time:      0:53           Throughput:      2000 CPS |",  // 11
+      "| Elapsed time:   0:20           Efficiency:          104% |",  // 12
+      "| Remaining time: 0:31                                     |",  // 13
+      "|                                                          |",  // 14
+      "| Progress:       @@@@@@@@@@@@@@@@~~~~~~~~~~~~~~~~~~~~~~~~ |",  // 15
+      "| Status:         Zmodem - got CrcG DataSubpacket          |",  // 16
+      "[----------------------------------------------------------]",  // 17
+      "| Baud:              19200       StopBits:               1 |",  // 18
+      "| DataBits:              8       Parity:              None |",  // 19
+      "| Sfw Flow:            Off       Hdw Flow:              On |",  // 20
+      "(==========================================================)",  // 21
+  };
+  EXPECT_EQ(BoxText(screen), middle_text);
+  EXPECT_EQ(BoxColours(screen), start_colours);
+
+  TransferFigures end = middle;
+  end.bytes_transferred = 100000;
+  end.elapsed_ticks = 910;
+  end.status_text = "Ok";
+  window.ShowTransferStatus(end, false, true);
+  EXPECT_FALSE(window.IsOpen());
+  EXPECT_EQ(AllCells(screen), before);
+  EXPECT_EQ(screen.CursorRow(), cursor_row);
+  EXPECT_EQ(screen.CursorColumn(), cursor_col);
+  EXPECT_EQ(local.Text(), "");  // nothing through the normal text output
 }
 
-TEST_F(TransferWindowTest, MiddleCallShowsProgressAndEndCallRestores) {
-  view.direction = 1;
-  window.Show(screen, progress, view, true, false);
-  EXPECT_EQ(Text(screen, 3, 30, 48), " User Upload       ");
-  EXPECT_EQ(Text(screen, 4, 43, 57), "Bytes received:");
-  progress.bytes_transferred = 1024;
-  view.elapsed_ticks = 91;  // five seconds
-  view.status = 0;
-  window.Show(screen, progress, view, false, false);
-  EXPECT_EQ(Text(screen, 15, 28, 67), std::string(20, '\xB2') + std::string(20, '\xB0'));
-  EXPECT_EQ(Text(screen, 16, 28, 31), "Ok  ");
-  EXPECT_EQ(Text(screen, 11, 59, 67), "  204 CPS");  // 1024 / (91 / 18.2)
-  EXPECT_EQ(Text(screen, 12, 60, 67), "     85%");   // 204.8 / 240
-  EXPECT_EQ(Text(screen, 12, 28, 31), "0:05");
-  EXPECT_EQ(Text(screen, 13, 28, 31), "0:04");
-  EXPECT_EQ(Text(screen, 6, 60, 67), "       1");
-  progress.bytes_transferred = 2048;
-  window.Show(screen, progress, view, false, true);
-  EXPECT_EQ(screen.SaveRect({1, 1, 80, 25}).cells, before.cells);
+TEST_F(WindowTest, DownloadTitleAndLabels) {
+  window.TransferDirection = kDoorSends;
+  TransferFigures f = Handshake();
+  f.file_name = "GAME1/PLAYER10.RST";
+  f.file_size = 2048;
+  window.ShowTransferStatus(f, true, false);
+  const std::vector<std::string> text = BoxText(screen);
+  EXPECT_EQ(text[0], "{==================== User Download   =====================}");
+  EXPECT_EQ(text[1].substr(33, 11), "Bytes sent:");
+  EXPECT_EQ(text[3].substr(33, 12), "Blocks sent:");
+  EXPECT_EQ(text[3].substr(18, 12), "PLAYER10.RST");
+  EXPECT_EQ(text[6].substr(18, 8), "       3");   // total blocks of 2048 bytes
+  EXPECT_EQ(text[4].substr(50, 8), "       2");  // blocks remaining
 }
 
-TEST(TransferFormatsTest, TimesAndEstimates) {
-  EXPECT_EQ(MinutesSeconds(0), "0:00");
-  EXPECT_EQ(MinutesSeconds(185), "3:05");
-  EXPECT_EQ(EstimateSeconds(235 * 200, 2400), 200u);
-  EXPECT_EQ(EstimateSeconds(0, 2400), 0u);
-  EXPECT_EQ(EstimateSeconds(5000, 0), 0u);
-  EXPECT_EQ(TicksToSeconds(182), 10u);
-  EXPECT_EQ(TicksToSeconds(0), 0u);
+TEST_F(WindowTest, ProgressBarStartsEmptyForEachTransfer) {
+  TransferFigures f = Handshake();
+  f.file_size = 1000;
+  f.bytes_transferred = 500;
+  window.ShowTransferStatus(f, true, false);
+  // Half done, but the counter only grew: the light cells are not laid.
+  EXPECT_EQ(BoxText(screen)[12].substr(18, 40), std::string(20, '@') + std::string(20, ' '));
+  f.bytes_transferred = 250;  // went back (a repeat from an earlier position)
+  window.ShowTransferStatus(f, false, false);
+  EXPECT_EQ(BoxText(screen)[12].substr(18, 40), std::string(10, '@') + std::string(30, '~'));
+  window.ShowTransferStatus(f, false, true);
+
+  // The next transfer starts at 0: an empty bar again.
+  f.bytes_transferred = 0;
+  window.ShowTransferStatus(f, true, false);
+  EXPECT_EQ(BoxText(screen)[12].substr(18, 40), std::string(40, '~'));
+}
+
+TEST_F(WindowTest, WideValuesStayInsideTheBox) {
+  FillWithPattern(screen);
+  const ScreenCell outside = screen.At(16, 70);
+  TransferFigures f = Handshake();
+  f.status_text = "Modem returned error (or other misc errors)";  // 43 characters
+  f.file_size = 4000000000u;
+  f.bytes_transferred = 3999999999u;
+  f.elapsed_ticks = 1;  // far more characters a second than fit the field
+  window.ShowTransferStatus(f, true, false);
+  const std::vector<std::string> text = BoxText(screen);
+  EXPECT_EQ(text[13].substr(18, 42), "Modem returned error (or other misc error|");
+  EXPECT_EQ(text[8].substr(49, 11), "7279999998|");  // throughput cut at the inner edge
+  EXPECT_EQ(screen.At(16, 70), outside);
+  for (const std::string& row : text) EXPECT_TRUE(row.back() == '|' || row.back() == '}' || row.back() == ']' || row.back() == ')') << row;
+}
+
+TEST_F(WindowTest, NoMemoryEndsTheDoorWithCodeOne) {
+  CallerInfo remote;
+  remote.LocalMode = false;
+  line.CommOpen(remote, local);
+  local.Reset();
+  try {
+    EndForWantOfMemory(local, line);
+    FAIL() << "returned";
+  } catch (const DoorExit& exit) {
+    EXPECT_EQ(exit.code, 1);
+  }
+  EXPECT_EQ(local.Text(), "Insufficient memory \r\n1\r\n");
+  EXPECT_TRUE(port.Deactivated());
 }
 
 }  // namespace
