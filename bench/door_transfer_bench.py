@@ -4,8 +4,7 @@ same kind of line: what the door's line layers and status window cost.
 
 Download: kydoor's D to rz on the caller's side, against `kyzm send` holding
 the line. Upload: sz on the caller's side to kydoor's U, against `kyzm recv`.
-(lrzsz's own sz holding a pseudo-terminal now and then never finishes with rz
-over the relay, so it is no peer here.) Each figure is the best of RUNS (3)
+Each figure is the best of RUNS (3)
 runs of SIZE bytes (4 MiB) of random data; every run checks the file.
 Usage: bench/door_transfer_bench.py   (KY_BIN: the programs, default build/bin)
 """
@@ -22,10 +21,15 @@ os.environ.setdefault("KY_BIN", os.path.join(HERE, "..", "build", "bin"))
 
 from door_session import MENU_PROMPT, DoorTestCase  # noqa: E402
 from kytest import program  # noqa: E402
-from door_transfer_test import run_peer  # noqa: E402
 
 SIZE = int(os.environ.get("SIZE", 4 << 20))
 RUNS = int(os.environ.get("RUNS", 3))
+
+
+def run_peer(line, argv, cwd):
+    """Runs a Zmodem program on the caller's end of the line until it ends."""
+    return subprocess.run(argv, cwd=cwd, stdin=line.fd, stdout=line.fd, stderr=subprocess.DEVNULL,
+                          timeout=120).returncode
 
 
 class Line:
@@ -36,7 +40,6 @@ class Line:
         tty.setraw(slave)
         self.process = subprocess.Popen(argv, cwd=cwd, stdin=slave, stdout=slave, stderr=subprocess.DEVNULL)
         os.close(slave)
-        self.received, self.mark = b"", 0
 
 
 def timed(action):

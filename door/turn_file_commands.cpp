@@ -1,19 +1,23 @@
 #include "door/turn_file_commands.h"
 
-#include <string>
+#include <optional>
 
+#include "door/read_number.h"
 #include "doorkit/file_checks.h"
 #include "doorkit/input.h"
 #include "doorkit/output.h"
+#include "doorkit/text_helpers.h"
 #include "doorkit/transfer_file.h"
-#include "door/read_number.h"
+#include "registry/file_names.h"
 
 namespace ky {
+
 namespace {
 
-// The caller's empire in the game asked for, or 0 after " You are not
-// currently active in that game.".
-int16_t EmpireForTransfer(Door& door, const char* question) {
+constexpr size_t kContinueLength = 9;
+
+// The game prompt of D and U; the game when the caller plays in it.
+std::optional<int16_t> AskGame(Door& door, const char* question) {
   Kit& kit = door.kit;
   ClearScreen(kit);
   BlankLine(kit);
@@ -23,14 +27,9 @@ int16_t EmpireForTransfer(Door& door, const char* question) {
   door.call.CurrentGame = game;
   if (game < 1 || game > kGameCount || !door.PlaysIn(game)) {
     Notice(kit, " You are not currently active in that game.");
-    return 0;
+    return std::nullopt;
   }
-  return door.SlotIn(game);
-}
-
-// "GAME2\PLAYER10.RST"
-std::string PlayerFile(int game, int empire, const char* extension) {
-  return "GAME" + std::to_string(game) + "\\PLAYER" + std::to_string(empire) + extension;
+  return game;
 }
 
 void NoResultFileYet(Kit& kit) {
@@ -49,38 +48,40 @@ void NoResultFileYet(Kit& kit) {
 }  // namespace
 
 void DownloadResultFile(Door& door) {
+  const auto game = AskGame(door, "Which game number do you wish to download a RST file from? ");
+  if (!game) return;
   Kit& kit = door.kit;
-  const int16_t empire = EmpireForTransfer(door, "Which game number do you wish to download a RST file from? ");
-  if (empire == 0) return;
-  const std::string path = PlayerFile(door.call.CurrentGame, empire, ".RST");
+  const int16_t empire = door.SlotIn(*game);
+  const std::string path = ResultFileName(*game, empire);
+  // Only read: a result file without write permission is sent all the same.
   if (!CanReadFile(path)) {
     NoResultFileYet(kit);
     return;
   }
   ClearScreen(kit);
   SendLine(kit, "  ");
-  SendLine(kit, "Get ready to receive your PLAYER" + std::to_string(empire) + ".RST file via Z-Modem.");
+  SendLine(kit, "Get ready to receive your PLAYER" + NumberText(empire) + ".RST file via Z-Modem.");
   TransferFile(kit, kProtocolZmodem, false, path);
   BlankLine(kit);
 }
 
 void UploadTurnFile(Door& door) {
+  const auto game = AskGame(door, "Which game number do you wish to upload your TRN file to? ");
+  if (!game) return;
   Kit& kit = door.kit;
-  const int16_t empire = EmpireForTransfer(door, "Which game number do you wish to upload your TRN file to? ");
-  if (empire == 0) return;
+  const int16_t empire = door.SlotIn(*game);
   ClearScreen(kit);
   SendLine(kit, "  ");
-  SendLine(kit, "Start sending PLAYER" + std::to_string(empire) + ".TRN file now via Z-Modem.");
+  SendLine(kit, "Start sending PLAYER" + NumberText(empire) + ".TRN file now via Z-Modem.");
   SendLine(kit, "After the transfer is over, you may have to hit ENTER once or twice");
   SendLine(kit, "to get back to the menu. ");
-  TransferFile(kit, kProtocolZmodem, true, PlayerFile(door.call.CurrentGame, empire, ".TRN"));
+  TransferFile(kit, kProtocolZmodem, true, TurnFileName(*game, empire));
   BlankLine(kit);
   SendLine(kit, " Press RETURN to Continue....");
   SendText(kit, std::string(27, ' '));
-  // Concealed: whatever the caller's program left behind is not shown.
   SendText(kit, "\x1b[8m          \x1b[10D");
-  std::string thrown_away;
-  InputLine(kit, thrown_away, 9);
+  std::string ignored;
+  InputLine(kit, ignored, kContinueLength);
   SendLine(kit, "\x1b[0m $WHITE$");
   BlankLine(kit);
 }

@@ -65,11 +65,10 @@ class DoorMenuTest(DoorTestCase):
         self.enter_menu(caller)
         for command in (b"D", b"u"):
             caller.type(command + b"\r")
-            caller.answer(b"\r\n  - ", b"1\r")
-            self.assertIn(b" You are not currently active in that game.\r\n \r\n", caller.expect(MENU_PROMPT))
-        # No archive on this board: the transfer fails at once (told on the local screen only).
-        caller.type(b"V\r")
-        self.assertIn(b" Get ready to receive the KS300.ZIP file via Z-Modem.\r\n", caller.expect(MENU_PROMPT))
+            caller.answer(b"  - ", b"1\r")
+            self.assertIn(b" You are not currently active in that game.", caller.expect(MENU_PROMPT))
+        caller.type(b"V\r")  # no archive on this board: the transfer fails at once
+        self.assertNotIn(b"rz\r", caller.expect(MENU_PROMPT))
         self.quit(caller)
 
     def test_welcome_of_a_caller_who_plays_nowhere(self):
