@@ -1,0 +1,146 @@
+"""The install target: `cmake --install` into a scratch prefix, then the installed
+programs and manual pages as a sysop meets them."""
+import os
+import re
+import shutil
+import stat
+import subprocess
+import tempfile
+import unittest
+
+import kytest
+
+BUILD = os.path.dirname(os.path.abspath(kytest.BIN))
+PROGRAMS = ("kydoor", "nitejob")
+NAME_ENTRY = 31  # a name entry of PUSERn.DAT: length byte and 30 characters
+OPTION_ENTRY = 34  # an entry of BUSERn.DAT: ComputerPlay, MissedTurns, Reserved, alias
+
+
+def project_version():
+    with open(os.path.join(kytest.SOURCE, "CMakeLists.txt")) as f:
+        return re.search(r"project\(\S+ VERSION ([0-9.]+)", f.read()).group(1)
+
+
+def name_record(names):
+    """A PUSERn.DAT record with the given names for empires 1, 2, ..., the rest free."""
+    names = list(names) + ["NO PLAYER YET"] * (11 - len(names))
+    record = b""
+    for name in names:
+        text = name.encode("cp437")
+        record += bytes([len(text)]) + text.ljust(NAME_ENTRY - 1, b"\0")
+    return record
+
+
+def write_executable(path, text):
+    with open(path, "w") as f:
+        f.write(text)
+    os.chmod(path, 0o755)
+
+
+# A stand-in for one of the game's programs: records its name and arguments.
+RECORDING_PROGRAM = '#!/bin/sh\nprintf "%s\\n" "$(basename "$0")" "$@" >>calls.txt\n'
+
+
+class InstalledPrograms(kytest.ScratchTestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.prefix = tempfile.mkdtemp(prefix="kyprefix-")
+        subprocess.run(["cmake", "--install", BUILD, "--prefix", cls.prefix],
+                       check=True, capture_output=True, timeout=60)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.prefix, ignore_errors=True)
+
+    def installed(self, name):
+        return os.path.join(self.prefix, "bin", name)
+
+    def page(self, name):
+        return os.path.join(self.prefix, "share", "man", "man1", name + ".1")
+
+    def run_installed(self, args, env=None):
+        return subprocess.run([self.installed(args[0])] + args[1:], cwd=self.dir, env=env,
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
+
+    def test_programs_and_pages_are_where_a_sysop_looks(self):
+        for name in PROGRAMS:
+            with self.subTest(name):
+                mode = os.stat(self.installed(name)).st_mode
+                self.assertTrue(stat.S_ISREG(mode) and mode & stat.S_IXOTH, name)
+                found = subprocess.run(["man", "-M", os.path.join(self.prefix, "share", "man"), "-w", name],
+                                       capture_output=True, text=True, timeout=30)
+                self.assertEqual(found.stdout.strip(), self.page(name))
+
+    def test_help_and_version_answer_without_touching_any_file(self):
+        version = project_version()
+        for name in PROGRAMS:
+            with self.subTest(name):
+                shown = self.run_installed([name, "--version"])
+                self.assertEqual((shown.returncode, shown.stdout, shown.stderr),
+                                 (0, f"{name} {version}\n".encode(), b""))
+                usage = self.run_installed([name, "--help"])
+                self.assertEqual((usage.returncode, usage.stderr), (0, b""))
+                self.assertTrue(usage.stdout.startswith(b"Usage: " + name.encode()), usage.stdout)
+                self.assertEqual(os.listdir(self.dir), [])
+
+    def test_manual_pages_render_without_warnings(self):
+        env = dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8", MANPAGER="cat", PAGER="cat")
+        for name in PROGRAMS:
+            with self.subTest(name):
+                checked = subprocess.run(["groff", "-ww", "-z", "-man", self.page(name)],
+                                         capture_output=True, text=True, timeout=30)
+                self.assertEqual((checked.returncode, checked.stderr), (0, ""))
+                shown = subprocess.run(["man", "--warnings=all", "-l", self.page(name)], env=env,
+                                       capture_output=True, text=True, timeout=30)
+                self.assertEqual((shown.returncode, shown.stderr), (0, ""))
+                for heading in ("NAME", "SYNOPSIS", "EXIT STATUS", "EXAMPLES"):
+                    self.assertIn("\n" + heading + "\n", shown.stdout)
+
+    def board_with_one_player(self):
+        """A working directory whose game 1 has one player, who sent orders."""
+        for n in range(1, 6):
+            os.mkdir(self.path(f"GAME{n}"))
+        self.write("PUSER1.DAT", name_record(["JOHN SMITH"]))
+        self.write("GAME1/PLAYER1.TRN", b"orders")
+
+    def test_nightly_run_starts_the_game_programs(self):
+        self.board_with_one_player()
+        for program in ("cplayer.exe", "host.exe"):
+            write_executable(self.path(program), RECORDING_PROGRAM)
+
+        run = self.run_installed(["nitejob", "1"])
+
+        self.assertEqual(run.returncode, 0, run.stdout)
+        self.assertIn(b"GAME1 has more than 1 players so host will run...", run.stdout)
+        self.assertEqual(self.read("calls.txt").decode().split("\n"),
+                         ["cplayer.exe", "GAME1", "/23456789ab", "host.exe", "GAME1", ""])
+        options = self.read("BUSER1.DAT")
+        missed = [options[OPTION_ENTRY * m + 1] for m in range(11)]
+        self.assertEqual(missed, [0] + [1] * 10)
+        for n in range(2, 6):
+            self.assertEqual(os.path.getsize(self.path(f"PUSER{n}.DAT")), 341)
+
+    def test_dos_wrapper_of_the_guide_runs_the_dos_programs_in_dosbox(self):
+        self.board_with_one_player()
+        wrapper = os.path.join(kytest.SOURCE, "docs", "examples", "dos-wrapper.sh")
+        for program in ("cplayer.exe", "host.exe"):
+            shutil.copy(wrapper, self.path(program))
+        tools = self.path("tools")
+        os.mkdir(tools)
+        write_executable(os.path.join(tools, "dosbox"),
+                         '#!/bin/sh\nfor a in "$@"; do printf "%s\\n" "$a"; done >>dosbox.txt\n'
+                         'echo "$SDL_VIDEODRIVER" >>dosbox.txt\n')
+        env = dict(os.environ, PATH=tools + os.pathsep + os.environ["PATH"])
+
+        run = self.run_installed(["nitejob", "1"], env=env)
+
+        self.assertEqual(run.returncode, 0, run.stdout)
+        expected = []
+        for program, tail in (("CPLAYER", "GAME1 /23456789ab"), ("HOST", "GAME1")):
+            expected += ["-c", f'mount c "{self.dir}"', "-c", "c:", "-c", f"dos\\{program}.EXE {tail}",
+                         "-c", "exit", "dummy"]
+        self.assertEqual(self.read("dosbox.txt").decode().split("\n"), expected + [""])
+
+
+if __name__ == "__main__":
+    unittest.main()
