@@ -96,6 +96,23 @@ class InstalledPrograms(kytest.ScratchTestCase):
                 for heading in ("NAME", "SYNOPSIS", "EXIT STATUS", "EXAMPLES"):
                     self.assertIn("\n" + heading + "\n", shown.stdout)
 
+    def test_door_that_cannot_start_says_why_in_error_log(self):
+        os.mkdir(self.path("node1"))
+        cases = [
+            (["/X"], "Incorrect command line arguement."),
+            (["/D/A", "/S", "/F", "/N"], "Command line arguement overflow."),
+            ([f"/D{self.path('node9')}"], " FILE PATH TO DROP FILE DOES NOT EXIST."),
+            ([f"/D{self.path('node1')}"], f" {self.path('node1')}/Door.Sys Does not exist!"),
+        ]
+        for args, message in cases:
+            with self.subTest(message):
+                run = self.run_installed(["kydoor"] + args)
+                self.assertEqual(run.returncode, 0, run.stdout)
+                entry = self.read("error.log").decode("cp437").split("\r\n")[-5:-1]
+                self.assertRegex(entry[0], r"^This Door has just crashed\.  Time : \d+:\d+:\d+  $")
+                self.assertRegex(entry[1], r"^Date : \d+/\d+/\d{4}\.$")
+                self.assertEqual(entry[2:], [message, ""])
+
     def board_with_one_player(self):
         """A working directory whose game 1 has one player, who sent orders."""
         for n in range(1, 6):
