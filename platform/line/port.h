@@ -49,6 +49,10 @@ class Port {
 
   // Stops using the line without hanging up; the program ends right after.
   virtual void Deactivate() = 0;
+  // Gives the line back as it was found at open (DTR stays up) and lets go
+  // of it. Runs at every program end through the exit step; a second call
+  // does nothing.
+  virtual void Close() = 0;
 };
 
 }  // namespace ky

@@ -1,0 +1,82 @@
+#include "doorkit/crash_report.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "doorkit/door_exit.h"
+#include "doorkit/door_settings.h"
+#include "doorkit/file_checks.h"
+#include "doorkit/text_helpers.h"
+#include "platform/files/dos_path.h"
+
+namespace ky {
+
+namespace {
+
+// Appends to an existing log, or creates it when there is none. A log that
+// exists but cannot be written (read-only, a directory) is left as it is:
+// it is never truncated or replaced.
+int OpenCrashLog() {
+  const std::string path = LocatePath(kCrashLogName);
+  if (CanOpenFile(kCrashLogName)) return open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
+  return open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
+}
+
+// One write per entry: O_APPEND then keeps entries of nodes crashing at
+// the same moment from interleaving.
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+}  // namespace
+
+std::string StartupErrorMessage(const StartupError& error) {
+  switch (error.number) {
+    case kTooManyParameters:
+    case kSecondDropFile: return "Command line arguement overflow.";
+    case kBadParameter: return "Incorrect command line arguement.";
+    case kDropFileMissing: return " " + error.item + " Does not exist!";
+    case kDropFileCorrupt: return "Corrupt " + error.item + ".";
+    case kDropFileDirectoryMissing: return " FILE PATH TO DROP FILE DOES NOT EXIST.";
+    default: return {};
+  }
+}
+
+std::string CrashEntry(std::string_view message, const LocalTime& now) {
+  std::string entry = "This Door has just crashed.  Time : " + NumberText(now.hour) + ":" + NumberText(now.minute) +
+                      ":" + NumberText(now.second) + "  \r\n";
+  entry += "Date : " + NumberText(now.month) + "/" + NumberText(now.day) + "/" + NumberText(now.year) + ".\r\n";
+  entry.append(message);
+  entry += "\r\n\r\n";
+  return entry;
+}
+
+void WriteCrashEntry(int log_fd, std::string_view message, LocalScreen& screen, const Clock& clock) {
+  const std::string entry = CrashEntry(message, clock.Now());
+  screen.WriteLine(message);
+  if (log_fd >= 0) WriteAll(log_fd, entry);
+}
+
+void ReportStartupError(const StartupError& error, LocalScreen& screen, const Clock& clock) {
+  screen.Clear();
+  const int log_fd = OpenCrashLog();
+  screen.WriteLine("");
+  screen.WriteLine("This door has crashed.  Please find out where it crashed.");
+  screen.WriteLine(kCrashAuthorLine);
+  screen.WriteLine("ERROR " + NumberText(error.number));
+  WriteCrashEntry(log_fd, StartupErrorMessage(error), screen, clock);
+  screen.WriteLine("");
+  screen.WriteLine("Report error message to Author.");
+  screen.WriteLine("");
+  if (log_fd >= 0) close(log_fd);
+  throw DoorExit{0};
+}
+
+}  // namespace ky

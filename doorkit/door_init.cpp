@@ -1,0 +1,147 @@
+#include "doorkit/door_init.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "doorkit/drop_files.h"
+#include "doorkit/file_checks.h"
+#include "platform/files/dos_path.h"
+
+namespace ky {
+
+namespace {
+
+// A text drop file needs its first 21 lines; more than this is not read.
+constexpr size_t kDropFileReadLimit = 64 * 1024;
+
+struct StartupState {
+  CallerInfo& caller;
+  const Clock& clock;
+  bool drop_file_read = false;  // a second drop-file option is an error
+  bool local_seen = false;      // a field said local; wins over a port at the end
+};
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The file is there, or a file of that name could be created there. A file
+// that is there but cannot be opened is left to the open test, which calls
+// it missing.
+bool DirectoryHolds(const std::string& name) {
+  std::error_code ignored;
+  return std::filesystem::exists(LocatePath(name), ignored) || CanCreateFile(name);
+}
+
+// At most `limit` bytes from the start of the file; nothing on a read error.
+std::optional<std::string> ReadFileStart(const std::string& name, size_t limit) {
+  const int fd = open(LocatePath(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  std::string bytes(limit, '\0');
+  size_t filled = 0;
+  while (filled < limit) {
+    const ssize_t n = read(fd, bytes.data() + filled, limit - filled);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    filled += static_cast<size_t>(n);
+  }
+  close(fd);
+  bytes.resize(filled);
+  return bytes;
+}
+
+void TakeFields(const DropFileFields& fields, StartupState& state) {
+  CallerInfo& caller = state.caller;
+  const LocalTime now = state.clock.Now();
+  caller.CallerName = fields.CallerName;
+  caller.TimeLimit = fields.TimeLimit;
+  caller.StartHour = static_cast<uint16_t>(now.hour);
+  caller.StartMinute = static_cast<uint16_t>(now.minute);
+  if (fields.ComPort) {
+    caller.ComPort = *fields.ComPort;
+    caller.LocalMode = false;
+  }
+  caller.NodeNumber = fields.NodeNumber;
+  caller.ConnectText = fields.ConnectText;
+  if (fields.LocalSeen) state.local_seen = true;
+}
+
+std::optional<StartupError> ReadDropFile(StartupState& state, std::string_view parameter,
+                                         std::string_view base_name, DropFileKind kind) {
+  if (state.drop_file_read) return StartupError{kSecondDropFile, ""};
+  state.drop_file_read = true;
+  const DropFileLocation location = LocateDropFile(parameter, base_name);
+  if (location.has_directory && !DirectoryHolds(location.name)) return StartupError{kDropFileDirectoryMissing, ""};
+  // Messages name the file as the sysop finds it on this system.
+  const std::string shown_name = WithSlashes(location.name);
+  if (!CanOpenFile(location.name)) return StartupError{kDropFileMissing, shown_name};
+  const std::optional<std::string> bytes = ReadFileStart(location.name, kDropFileReadLimit);
+  const std::optional<DropFileFields> fields = bytes ? ParseDropFile(kind, *bytes) : std::nullopt;
+  if (!fields) return StartupError{kDropFileCorrupt, shown_name};
+  TakeFields(*fields, state);
+  return std::nullopt;
+}
+
+}  // namespace
+
+DropFileLocation LocateDropFile(std::string_view parameter, std::string_view base_name) {
+  if (parameter.size() <= 2) return {std::string(base_name), false};
+  std::string directory(parameter.substr(2));
+  if (directory.front() == ':') directory.erase(0, 1);
+  if (directory.empty() || (directory.back() != ':' && directory.back() != '\\' && directory.back() != '/')) {
+    directory += '\\';
+  }
+  return {(directory + std::string(base_name)).substr(0, kMaxFileNameLength), true};
+}
+
+std::optional<StartupError> ReadCommandLine(const std::vector<std::string>& parameters, CallerInfo& caller,
+                                            const Clock& clock) {
+  if (parameters.size() > 3) return StartupError{kTooManyParameters, ""};
+  StartupState state{caller, clock};
+  for (const std::string& parameter : parameters) {
+    if (parameter.size() < 2 || parameter[0] != '/') return StartupError{kBadParameter, ""};
+    std::optional<StartupError> error;
+    switch (Upper(parameter[1])) {
+      case 'A': caller.AliasOff = true; break;
+      case 'D': error = ReadDropFile(state, parameter, "Door.Sys", DropFileKind::kDoorSys); break;
+      case 'F': caller.UseFossil = true; break;
+      case 'M':
+      case 'N': break;
+      case 'P':
+        caller.PCBoardFile = true;
+        error = ReadDropFile(state, parameter, "PCBoard.Sys", DropFileKind::kPCBoardSys);
+        break;
+      case 'R': {
+        std::string directory_part = parameter;
+        std::string base_name = "DoorInfo.Def";
+        if (directory_part.size() >= 3 && IsDigit(directory_part[2])) {
+          base_name = std::string("DorInfo") + directory_part[2] + ".Def";
+          directory_part.erase(2, 1);
+        }
+        error = ReadDropFile(state, directory_part, base_name, DropFileKind::kDorInfo);
+        break;
+      }
+      case 'S': caller.SoftwareFlow = true; break;
+      case 'W': error = ReadDropFile(state, parameter, "Chain.Txt", DropFileKind::kChainTxt); break;
+      default: return StartupError{kBadParameter, ""};
+    }
+    if (error) return error;
+  }
+  if (state.local_seen) caller.LocalMode = true;
+  return std::nullopt;
+}
+
+void DoorInit(const std::vector<std::string>& parameters, CallerInfo& caller, const Clock& clock,
+              LocalScreen& screen) {
+  if (const std::optional<StartupError> error = ReadCommandLine(parameters, caller, clock)) {
+    ReportStartupError(*error, screen, clock);
+  }
+}
+
+}  // namespace ky

@@ -1,0 +1,47 @@
+#pragma once
+// The kit's start-up: the command line the board gave the door and at most
+// one drop file fill the caller record, before the modem line is touched.
+//
+// Options (at most three, each "/" and a letter in either case):
+//   /A  alias support off      /F  the board hands the line over
+//   /M, /N  accepted, no effect /S  XON/XOFF flow control
+//   /D[dir]  DOOR.SYS          /P[dir]  PCBOARD.SYS
+//   /R[digit][dir]  DORINFOn.DEF, or DOORINFO.DEF without the digit
+//   /W[dir]  CHAIN.TXT
+// Only one drop-file option may be given. The directory is a Linux path;
+// "\" is taken as a separator too, and a ":" right after the letter is
+// dropped, so /D:/bbs/node1 and /D/bbs/node1 mean the same.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "doorkit/caller_info.h"
+#include "doorkit/crash_report.h"
+#include "doorkit/local_screen.h"
+#include "platform/clock/clock.h"
+
+namespace ky {
+
+struct DropFileLocation {
+  std::string name;    // the full DOS-style file name, at most 79 characters
+  bool has_directory;  // false: the bare name in the current directory
+  bool operator==(const DropFileLocation&) const = default;
+};
+
+// Where the drop file of a parameter is: the text after the option letter
+// (for /R after its node digit is removed) is the directory of `base_name`.
+DropFileLocation LocateDropFile(std::string_view parameter, std::string_view base_name);
+
+// Acts on the parameters (those after the program name) and reads the drop
+// file into `caller`, whose option flags the door has set false before. The
+// clock gives the start time of the time limit. Returns the first fatal problem.
+std::optional<StartupError> ReadCommandLine(const std::vector<std::string>& parameters, CallerInfo& caller,
+                                            const Clock& clock);
+
+// ReadCommandLine; a fatal problem is reported on the screen and in
+// "error.log" and ends the door (ReportStartupError). Prints nothing on success.
+void DoorInit(const std::vector<std::string>& parameters, CallerInfo& caller, const Clock& clock,
+              LocalScreen& screen);
+
+}  // namespace ky

@@ -1,0 +1,38 @@
+#pragma once
+// Giving the processor away while the door waits for a key. There is no DOS
+// multitasker to ask on Linux: the release waits in poll() on the caller's
+// line and the sysop's keyboard for one short slice and returns as soon as
+// either has input.
+#include <poll.h>
+
+#include <cstdint>
+#include <functional>
+
+#include "doorkit/modem_line.h"
+#include "platform/console/keyboard.h"
+
+namespace ky {
+
+// poll(2) or a stand-in for tests.
+using PollFunction = std::function<int(pollfd* descriptors, nfds_t count, int timeout_ms)>;
+
+// The kind of multitasker found at start (0: none); there is none on Linux.
+uint8_t DetectMultitasker();
+
+class IdleRelease {
+ public:
+  static constexpr int kSliceMs = 50;
+
+  // `keyboard` may be null (no local keyboard).
+  IdleRelease(ModemLine& line, const Keyboard* keyboard, PollFunction poll = ::poll);
+
+  // Waits at most one slice for input on the line or the keyboard.
+  void operator()() const;
+
+ private:
+  ModemLine& line_;
+  const Keyboard* keyboard_;
+  PollFunction poll_;
+};
+
+}  // namespace ky

@@ -1,0 +1,88 @@
+#pragma once
+// The door's one modem line: taken over at start (CommOpen), used through
+// four small operations, let go at the end (CommClose) without hanging up.
+// In local mode nothing here touches a port. A port that could not be
+// opened is never used: the line then reads as carrier lost.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "doorkit/caller_info.h"
+#include "doorkit/local_screen.h"
+#include "platform/line/open_result.h"
+#include "platform/line/port.h"
+
+namespace ky {
+
+// Kit status codes of the line (CommStatus); texts by the code modulo 10000.
+enum CommStatusCode : int {
+  kCommOk = 0,
+  kCannotOpenPort = 2900,       // "Cannot open port, no slots available"
+  kNoRoomForChar = 12921,       // "No room for new char in buffer"
+  kNoCharactersToGet = 2922,    // "No characters to get"
+  kPortNotOpen = 8902,          // "Port not open"
+};
+
+// Opens the device layer for the caller's line.
+using PortOpener = std::function<OpenResult(const CallerInfo&)>;
+
+// The FOSSIL layer (KYDOOR_LINE) when UseFossil is set, else the UART layer on ComPort.
+OpenResult OpenDeviceLayer(const CallerInfo& info);
+
+// "Cannot open the modem line COM1 (/dev/ttyS0): Permission denied."
+std::string LineOpenMessage(const LineOpenFailure& failure);
+
+// "\xFE Opening: COM1: BBS locked at 2400bps E71"
+std::string OpeningLine(uint16_t com_port, const LineSettings& settings);
+
+class ModemLine {
+ public:
+  // Levels of the receive buffer at which the caller's side is held back and let go.
+  static constexpr size_t kFlowStopLevel = 3072;
+  static constexpr size_t kFlowResumeLevel = 1024;
+  // How long one wait for room in the transmit queue lasts.
+  static constexpr int kSendWaitMs = 50;
+  // CommClose sends what is still queued for at most this many waits (5 s).
+  static constexpr int kCloseDrainWaits = 100;
+
+  // Opens the port through `opener` at CommOpen.
+  explicit ModemLine(PortOpener opener = OpenDeviceLayer);
+  // Uses a port that is already open (tests); the caller keeps it alive.
+  explicit ModemLine(Port& port);
+
+  // Takes the line over (remote mode only) and writes the opening line to
+  // the local screen. A port that cannot be opened is returned as a
+  // failure and nothing is written.
+  std::optional<LineOpenFailure> CommOpen(const CallerInfo& info, LocalScreen& screen);
+  // Sends what is still queued while the caller is there (bounded), then
+  // stops using the line without dropping DTR. The program ends right after.
+  void CommClose();
+
+  // Queues one character; waits for room while the carrier holds. Does
+  // nothing once the line is closed.
+  void SendChar(uint8_t character);
+  bool CharReady();
+  // The oldest received character; 255 (status 2922) when none waits.
+  uint8_t ReceiveChar();
+  // True in local mode; false once the caller is gone or the port never opened.
+  bool CarrierPresent();
+  int CommStatus() const { return status_; }
+
+  // The open port for the file transfer; null in local mode or before CommOpen.
+  Port* PortHandle() { return port_; }
+  // The descriptor to wait on for the caller's input, or -1.
+  int WaitDescriptor() const { return port_ ? port_->WaitDescriptor() : -1; }
+
+ private:
+  PortOpener opener_;
+  std::unique_ptr<Port> owned_;
+  Port* port_ = nullptr;
+  Port* given_ = nullptr;
+  bool remote_ = false;
+  bool closed_ = false;
+  int status_ = kCommOk;
+};
+
+}  // namespace ky

@@ -1,0 +1,33 @@
+#include "nightly/arguments.h"
+
+#include "doorkit/text_helpers.h"
+
+namespace ky {
+
+NightlyArguments ParseNightlyArguments(const std::vector<std::string>& args) {
+  NightlyArguments parsed;
+  if (!args.empty()) {
+    parsed.StartThreshold = DigitsToInt(args[0]);
+    if (parsed.StartThreshold > 11) parsed.StartThreshold = 11;
+    if (parsed.StartThreshold < 1) {
+      parsed.StartThreshold = 9;
+      parsed.ThresholdInvalid = true;
+    }
+  }
+  if (args.size() >= 2) parsed.InactivityLimit = DigitsToInt(args[1]);
+  return parsed;
+}
+
+const std::vector<std::string>& InvalidThresholdLines() {
+  static const std::vector<std::string> lines = {
+      "Invalid first PARAMETER.  Assuming game player count of 9.",
+      "Remember : NITEJOB X Y",
+      "Where X is a number from 1 to 11 of how many players are needed before the",
+      "game starts running.  Keep this file (NITEJOB.EXE) in your event so it runs",
+      "every night.  Parameter Y is inactivity counter, check history.doc for more",
+      "info.",
+  };
+  return lines;
+}
+
+}  // namespace ky

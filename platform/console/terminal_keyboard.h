@@ -1,0 +1,26 @@
+#pragma once
+// The sysop's keyboard on the terminal a TerminalRenderer holds, decoded by
+// ncursesw from terminfo into the PC key model. A lone ESC reads as 27 once
+// TerminalRenderer::kEscapeDelayMs have passed without the rest of a key
+// sequence, so KeyPressed may take that long right after an ESC.
+#include <deque>
+
+#include "platform/console/keyboard.h"
+#include "platform/console/terminal_renderer.h"
+
+namespace ky {
+
+class TerminalKeyboard final : public Keyboard {
+ public:
+  explicit TerminalKeyboard(TerminalRenderer& terminal) : terminal_(terminal) {}
+
+  bool KeyPressed() override;
+  uint8_t ReadKey() override;
+  int WaitDescriptor() const override { return terminal_.InputDescriptor(); }
+
+ private:
+  TerminalRenderer& terminal_;
+  std::deque<uint8_t> pending_;  // the scan code of an extended key waits here
+};
+
+}  // namespace ky

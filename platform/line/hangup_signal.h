@@ -1,0 +1,13 @@
+#pragma once
+// SIGHUP and SIGTERM mean the caller is gone: they are caught as a flag that
+// every line reads as carrier loss, so the door ends through its own
+// carrier-loss road instead of dying in the middle of a file write. SIGPIPE
+// is ignored: a closed peer shows up as EPIPE on the next write.
+namespace ky {
+
+// Installs the handlers; calling it again changes nothing.
+void CatchHangupSignals();
+// True once SIGHUP or SIGTERM has arrived.
+bool HangupSignalled();
+
+}  // namespace ky

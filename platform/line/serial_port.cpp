@@ -1,0 +1,100 @@
+#include "platform/line/serial_port.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/line/termios_settings.h"
+
+namespace ky {
+
+std::string SerialPort::DevicePath(uint16_t com_port) {
+  const std::string variable = "KYDOOR_COM" + std::to_string(com_port + 1);
+  if (const char* path = std::getenv(variable.c_str()); path != nullptr && *path != '\0') return path;
+  return "/dev/ttyS" + std::to_string(com_port);
+}
+
+OpenResult SerialPort::Open(uint16_t com_port) {
+  const std::string path = DevicePath(com_port);
+  auto fail = [&](std::string reason) {
+    return OpenResult{nullptr, {"COM" + std::to_string(com_port + 1) + " (" + path + ")", std::move(reason), 2900}};
+  };
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return fail(std::strerror(errno));
+  termios found{};
+  if (tcgetattr(fd, &found) != 0) {
+    const int err = errno;
+    close(fd);
+    return fail(err == ENOTTY ? "not a serial device" : std::strerror(err));
+  }
+  termios raw = RawLine(found);
+  if (tcsetattr(fd, TCSANOW, &raw) != 0) {
+    const int err = errno;
+    close(fd);
+    return fail(std::strerror(err));
+  }
+  int modem_lines = 0;
+  const bool has_modem_lines = ioctl(fd, TIOCMGET, &modem_lines) == 0;
+  const bool carrier_from_dcd = has_modem_lines && (found.c_cflag & CLOCAL) == 0;
+  return OpenResult{std::unique_ptr<Port>(new SerialPort(fd, found, carrier_from_dcd)), {}};
+}
+
+SerialPort::SerialPort(int fd, const termios& found, bool carrier_from_dcd)
+    : DescriptorLine(fd, fd), fd_(fd), found_(found), current_(RawLine(found)), carrier_from_dcd_(carrier_from_dcd) {}
+
+SerialPort::~SerialPort() { Close(); }
+
+LineSettings SerialPort::ReadSettings() { return SettingsOf(found_); }
+
+void SerialPort::SetModemLines(bool dtr, bool rts) {
+  if (IsReleased()) return;
+  int raise = 0;
+  int drop = 0;
+  (dtr ? raise : drop) |= TIOCM_DTR;
+  (rts ? raise : drop) |= TIOCM_RTS;
+  // A device without modem lines (a pseudo-terminal) refuses both; nothing to do there.
+  if (raise != 0) ioctl(fd_, TIOCMBIS, &raise);
+  if (drop != 0) ioctl(fd_, TIOCMBIC, &drop);
+}
+
+// The kernel's receive buffer and the receive buffer here hold the other
+// side back once both fill; the levels of the kit are not programmable.
+void SerialPort::EnableHardwareFlow(size_t, size_t) { SetFlag(&termios::c_cflag, CRTSCTS); }
+
+void SerialPort::EnableSoftwareFlow(size_t, size_t) { SetFlag(&termios::c_iflag, IXON | IXOFF); }
+
+void SerialPort::SetFlag(tcflag_t termios::*field, tcflag_t bits) {
+  if (IsReleased()) return;
+  current_.*field |= bits;
+  tcsetattr(fd_, TCSANOW, &current_);
+}
+
+void SerialPort::FlushReceive() {
+  DescriptorLine::FlushReceive();
+  if (!IsReleased()) tcflush(fd_, TCIFLUSH);
+}
+
+void SerialPort::FlushTransmit() {
+  DescriptorLine::FlushTransmit();
+  if (!IsReleased()) tcflush(fd_, TCOFLUSH);
+}
+
+bool SerialPort::DeviceCarrier() {
+  if (!carrier_from_dcd_) return true;
+  int modem_lines = 0;
+  return ioctl(fd_, TIOCMGET, &modem_lines) == 0 && (modem_lines & TIOCM_CAR) != 0;
+}
+
+void SerialPort::Close() {
+  if (IsReleased()) return;
+  ReleaseLine();
+  const termios back = GivenBack(found_);
+  tcsetattr(fd_, TCSANOW, &back);
+  close(fd_);
+}
+
+}  // namespace ky

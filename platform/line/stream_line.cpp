@@ -1,0 +1,136 @@
+#include "platform/line/stream_line.h"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/line/line_spec.h"
+#include "platform/line/termios_settings.h"
+
+namespace ky {
+namespace {
+
+constexpr uint32_t kSpeedOffTerminal = 19200;
+
+// A connected socket, or -1 with errno-like text in `reason`.
+int ConnectTcp(const std::string& host, const std::string& port, std::string& reason) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* addresses = nullptr;
+  if (const int error = getaddrinfo(host.c_str(), port.c_str(), &hints, &addresses); error != 0) {
+    reason = gai_strerror(error);
+    return -1;
+  }
+  int fd = -1;
+  reason = "no address";
+  for (addrinfo* a = addresses; a != nullptr; a = a->ai_next) {
+    fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) {
+      reason = std::strerror(errno);
+      continue;
+    }
+    if (connect(fd, a->ai_addr, a->ai_addrlen) == 0) break;
+    reason = std::strerror(errno);
+    close(fd);
+    fd = -1;
+  }
+  freeaddrinfo(addresses);
+  return fd;
+}
+
+}  // namespace
+
+OpenResult StreamLine::Open(const char* line) {
+  const std::string value = line != nullptr ? line : "";
+  const std::string device = value.empty() ? "standard input and output" : "KYDOOR_LINE=" + value;
+  auto fail = [&](std::string reason) { return OpenResult{nullptr, {device, std::move(reason), 2900}}; };
+
+  const std::optional<LineSpec> spec = ParseLineSpec(value);
+  if (!spec) return fail("not fd:N or tcp:HOST:PORT");
+  int in_fd = STDIN_FILENO;
+  int out_fd = STDOUT_FILENO;
+  bool owns = false;
+  if (spec->kind == LineSpec::Kind::kDescriptor) {
+    in_fd = out_fd = spec->descriptor;
+  } else if (spec->kind == LineSpec::Kind::kTcp) {
+    std::string reason;
+    in_fd = out_fd = ConnectTcp(spec->host, spec->port, reason);
+    if (in_fd < 0) return fail(reason);
+    owns = true;
+  }
+
+  const std::optional<Found> in = TakeOver(in_fd);
+  if (!in) {
+    const int err = errno;
+    if (owns) close(in_fd);
+    return fail(std::strerror(err));
+  }
+  std::optional<Found> out = in;
+  if (out_fd != in_fd) {
+    out = TakeOver(out_fd);
+    if (!out) {
+      const int err = errno;
+      GiveBack(*in);
+      return fail(std::strerror(err));
+    }
+  }
+  return OpenResult{std::unique_ptr<Port>(new StreamLine(*in, *out, owns)), {}};
+}
+
+// Notes the descriptor's state, then makes it non-blocking and, on a
+// terminal, raw. Nothing (errno set) when the descriptor is not open.
+std::optional<StreamLine::Found> StreamLine::TakeOver(int fd) {
+  Found found;
+  found.fd = fd;
+  found.flags = fcntl(fd, F_GETFL);
+  if (found.flags < 0) return std::nullopt;
+  termios terminal{};
+  if (tcgetattr(fd, &terminal) == 0) {
+    found.terminal = terminal;
+    const termios raw = RawLine(terminal);
+    tcsetattr(fd, TCSANOW, &raw);
+  }
+  fcntl(fd, F_SETFL, found.flags | O_NONBLOCK);
+  return found;
+}
+
+void StreamLine::GiveBack(const Found& found) {
+  if (found.terminal) tcsetattr(found.fd, TCSANOW, &*found.terminal);
+  fcntl(found.fd, F_SETFL, found.flags);
+}
+
+StreamLine::StreamLine(Found in, Found out, bool owns_descriptor)
+    : DescriptorLine(in.fd, out.fd), in_(in), out_(out), owns_descriptor_(owns_descriptor) {}
+
+StreamLine::~StreamLine() { Close(); }
+
+LineSettings StreamLine::ReadSettings() {
+  LineSettings settings{kSpeedOffTerminal, 0, 8, 1};
+  if (in_.terminal) {
+    if (const uint32_t speed = SpeedOfCode(cfgetospeed(&*in_.terminal)); speed != 0) settings.speed = speed;
+  }
+  return settings;
+}
+
+void StreamLine::EnableSoftwareFlow(size_t, size_t) {
+  if (IsReleased() || !in_.terminal) return;
+  termios flow{};
+  if (tcgetattr(in_.fd, &flow) != 0) return;
+  flow.c_iflag |= IXON | IXOFF;
+  tcsetattr(in_.fd, TCSANOW, &flow);
+}
+
+void StreamLine::Close() {
+  if (IsReleased()) return;
+  ReleaseLine();
+  if (out_.fd != in_.fd) GiveBack(out_);
+  GiveBack(in_);
+  if (owns_descriptor_) close(in_.fd);
+}
+
+}  // namespace ky

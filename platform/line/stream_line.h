@@ -1,0 +1,49 @@
+#pragma once
+// The FOSSIL layer: the line the board hands over, as Linux boards run
+// native doors: standard input and output, an inherited socket or a
+// connection to the board (see line_spec.h). The door never sets speed or
+// modem lines here. A terminal is switched to raw mode and both
+// descriptors to non-blocking; Close() puts both back as found.
+#include <termios.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/line/descriptor_line.h"
+#include "platform/line/open_result.h"
+
+namespace ky {
+
+class StreamLine final : public DescriptorLine {
+ public:
+  // `line` is the value of KYDOOR_LINE (null or empty: the standard streams).
+  static OpenResult Open(const char* line);
+
+  ~StreamLine() override;
+
+  // No parity, 8 data bits, 1 stop bit at the terminal's speed; 19200 off a terminal.
+  LineSettings ReadSettings() override;
+  void SetModemLines(bool, bool) override {}
+  void EnableHardwareFlow(size_t, size_t) override {}
+  // XON/XOFF on a terminal line.
+  void EnableSoftwareFlow(size_t stop_level, size_t resume_level) override;
+  void Close() override;
+
+ private:
+  // What was found on one descriptor, to be put back.
+  struct Found {
+    int fd = -1;
+    int flags = 0;
+    std::optional<termios> terminal;
+  };
+
+  StreamLine(Found in, Found out, bool owns_descriptor);
+  static std::optional<Found> TakeOver(int fd);
+  static void GiveBack(const Found& found);
+
+  Found in_;
+  Found out_;
+  bool owns_descriptor_;
+};
+
+}  // namespace ky

@@ -1,0 +1,194 @@
+#include "doorkit/modem_line.h"
+
+#include <gtest/gtest.h>
+
+#include "fakes/recording_screen.h"
+#include "platform/line/memory_port.h"
+
+namespace ky {
+namespace {
+
+CallerInfo Remote(uint16_t com_port = 0, bool software_flow = false) {
+  CallerInfo info;
+  info.LocalMode = false;
+  info.ComPort = com_port;
+  info.SoftwareFlow = software_flow;
+  return info;
+}
+
+class ModemLineTest : public ::testing::Test {
+ protected:
+  MemoryPort port_;
+  ModemLine line_{port_};
+  testing::RecordingScreen screen_;
+};
+
+TEST_F(ModemLineTest, LocalModeTouchesNothingAndHasCarrier) {
+  port_.SetCarrier(false);
+  CallerInfo local;
+  EXPECT_FALSE(line_.CommOpen(local, screen_).has_value());
+  EXPECT_TRUE(screen_.Text().empty());
+  EXPECT_TRUE(line_.CarrierPresent());
+  EXPECT_EQ(line_.PortHandle(), nullptr);
+  line_.CommClose();
+  EXPECT_FALSE(port_.Dtr());
+  EXPECT_FALSE(port_.Deactivated());
+}
+
+TEST_F(ModemLineTest, OpenRaisesLinesSetsFlowAndWritesTheOpeningLine) {
+  port_.SetSettings({2400, 2, 7, 1});
+  EXPECT_FALSE(line_.CommOpen(Remote(0), screen_).has_value());
+  EXPECT_EQ(screen_.Text(), "\xFE Opening: COM1: BBS locked at 2400bps E71\r\n");
+  EXPECT_TRUE(port_.Dtr());
+  EXPECT_TRUE(port_.Rts());
+  EXPECT_EQ(port_.HardwareFlow(), (MemoryPort::FlowLevels{3072, 1024}));
+  EXPECT_FALSE(port_.SoftwareFlow().has_value());
+  EXPECT_EQ(line_.PortHandle(), &port_);
+  EXPECT_TRUE(port_.Sent().empty());  // nothing goes to the caller
+}
+
+TEST_F(ModemLineTest, SoftwareFlowUsesTheSameLevels) {
+  line_.CommOpen(Remote(0, true), screen_);
+  EXPECT_EQ(port_.SoftwareFlow(), (MemoryPort::FlowLevels{3072, 1024}));
+}
+
+TEST(OpeningLineTest, NamesPortSpeedParityDataAndStopBits) {
+  struct Case {
+    uint16_t com_port;
+    LineSettings settings;
+    const char* line;
+  } cases[] = {
+      {1, {19200, 0, 8, 1}, "\xFE Opening: COM2: BBS locked at 19200bps N81"},
+      {3, {300, 1, 7, 2}, "\xFE Opening: COM4: BBS locked at 300bps O72"},
+      {2, {115200, 3, 8, 1}, "\xFE Opening: COM3: BBS locked at 115200bps M81"},
+      {0, {9600, 4, 5, 1}, "\xFE Opening: COM1: BBS locked at 9600bps S51"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(OpeningLine(c.com_port, c.settings), c.line);
+}
+
+TEST_F(ModemLineTest, CharactersPassBothWays) {
+  line_.CommOpen(Remote(), screen_);
+  port_.Feed("hi");
+  ASSERT_TRUE(line_.CharReady());
+  EXPECT_EQ(line_.ReceiveChar(), 'h');
+  EXPECT_EQ(line_.ReceiveChar(), 'i');
+  EXPECT_FALSE(line_.CharReady());
+  for (int c = 0; c < 256; ++c) line_.SendChar(static_cast<uint8_t>(c));
+  ASSERT_EQ(port_.Sent().size(), 256u);
+  for (int c = 0; c < 256; ++c) EXPECT_EQ(static_cast<uint8_t>(port_.Sent()[c]), c);
+  EXPECT_EQ(line_.CommStatus(), kCommOk);
+}
+
+TEST_F(ModemLineTest, ReceiveWithNothingWaitingGives255AndStatus2922) {
+  line_.CommOpen(Remote(), screen_);
+  EXPECT_EQ(line_.ReceiveChar(), 255);
+  EXPECT_EQ(line_.CommStatus(), kNoCharactersToGet);
+  port_.Feed("x");
+  EXPECT_EQ(line_.ReceiveChar(), 'x');
+  EXPECT_EQ(line_.CommStatus(), kCommOk);
+}
+
+TEST_F(ModemLineTest, CarrierFollowsThePort) {
+  line_.CommOpen(Remote(), screen_);
+  EXPECT_TRUE(line_.CarrierPresent());
+  port_.SetCarrier(false);
+  EXPECT_FALSE(line_.CarrierPresent());
+}
+
+TEST_F(ModemLineTest, FullQueueWaitsForRoomInsteadOfDropping) {
+  line_.CommOpen(Remote(), screen_);
+  port_.SetPeerStalled(true);
+  int pumps = 0;
+  port_.OnPump([&] {
+    if (++pumps == 3) port_.SetPeerStalled(false);  // the caller's side catches up
+  });
+  const size_t total = Port::kTransmitBufferSize + 10;
+  for (size_t i = 0; i < total; ++i) line_.SendChar(static_cast<uint8_t>(i % 251));
+  ASSERT_EQ(port_.Sent().size(), total);
+  for (size_t i = 0; i < total; ++i) ASSERT_EQ(static_cast<uint8_t>(port_.Sent()[i]), i % 251) << i;
+  EXPECT_EQ(line_.CommStatus(), kCommOk);
+  EXPECT_EQ(port_.PumpWaits(), (std::vector<int>{50, 50, 50}));
+}
+
+TEST_F(ModemLineTest, FullQueueGivesUpWhenTheCarrierDrops) {
+  line_.CommOpen(Remote(), screen_);
+  port_.SetPeerStalled(true);
+  port_.OnPump([&] { port_.SetCarrier(false); });
+  for (size_t i = 0; i <= Port::kTransmitBufferSize; ++i) line_.SendChar('x');
+  EXPECT_EQ(line_.CommStatus(), kNoRoomForChar);
+  EXPECT_EQ(port_.PumpWaits().size(), 1u);
+}
+
+TEST_F(ModemLineTest, CloseSendsWhatIsQueuedThenDeactivatesKeepingDtr) {
+  line_.CommOpen(Remote(), screen_);
+  port_.SetPeerStalled(true);
+  for (char c : std::string("Goodbye")) line_.SendChar(c);
+  int pumps = 0;
+  port_.OnPump([&] {
+    if (++pumps == 2) port_.SetPeerStalled(false);
+  });
+  line_.CommClose();
+  EXPECT_EQ(port_.Sent(), "Goodbye");
+  EXPECT_TRUE(port_.Deactivated());
+  EXPECT_TRUE(port_.Dtr());
+  EXPECT_FALSE(port_.Closed());  // the exit step gives the port back
+  line_.SendChar('x');           // nothing goes out after the close
+  EXPECT_EQ(line_.CommStatus(), kPortNotOpen);
+  EXPECT_EQ(port_.QueuedForSending(), 0u);
+}
+
+TEST_F(ModemLineTest, CloseGivesUpOnAPeerThatNeverTakesMore) {
+  line_.CommOpen(Remote(), screen_);
+  port_.SetPeerStalled(true);
+  line_.SendChar('x');
+  line_.CommClose();
+  EXPECT_EQ(port_.PumpWaits().size(), static_cast<size_t>(ModemLine::kCloseDrainWaits));
+  EXPECT_TRUE(port_.Deactivated());
+}
+
+TEST(ModemLineOpenTest, PortThatCannotOpenIsReportedAndNeverUsed) {
+  int opens = 0;
+  ModemLine line([&](const CallerInfo&) {
+    ++opens;
+    return OpenResult{nullptr, {"COM2 (/dev/ttyS1)", "Permission denied", kCannotOpenPort}};
+  });
+  testing::RecordingScreen screen;
+  auto failure = line.CommOpen(Remote(1), screen);
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(opens, 1);
+  EXPECT_EQ(LineOpenMessage(*failure), "Cannot open the modem line COM2 (/dev/ttyS1): Permission denied.");
+  EXPECT_EQ(line.CommStatus(), kCannotOpenPort);
+  EXPECT_TRUE(screen.Text().empty());
+  EXPECT_FALSE(line.CarrierPresent());
+  EXPECT_FALSE(line.CharReady());
+  EXPECT_EQ(line.ReceiveChar(), 255);
+  line.SendChar('x');
+  EXPECT_EQ(line.CommStatus(), kPortNotOpen);
+  EXPECT_EQ(line.PortHandle(), nullptr);
+  line.CommClose();
+}
+
+TEST(ModemLineOpenTest, OpenerIsNotAskedInLocalMode) {
+  ModemLine line([](const CallerInfo&) -> OpenResult {
+    ADD_FAILURE() << "opened a port in local mode";
+    return {};
+  });
+  testing::RecordingScreen screen;
+  EXPECT_FALSE(line.CommOpen(CallerInfo{}, screen).has_value());
+}
+
+TEST(ModemLineOpenTest, OpenedPortIsOwnedAndUsed) {
+  MemoryPort* opened = nullptr;
+  ModemLine line([&](const CallerInfo&) {
+    auto port = std::make_unique<MemoryPort>(LineSettings{38400, 0, 8, 1});
+    opened = port.get();
+    return OpenResult{std::move(port), {}};
+  });
+  testing::RecordingScreen screen;
+  ASSERT_FALSE(line.CommOpen(Remote(), screen).has_value());
+  EXPECT_EQ(line.PortHandle(), opened);
+  EXPECT_EQ(screen.Text(), "\xFE Opening: COM1: BBS locked at 38400bps N81\r\n");
+}
+
+}  // namespace
+}  // namespace ky

@@ -1,0 +1,73 @@
+// A door-like program on the modem line, for the end-to-end tests of the
+// line layers: opens the line as the door does, says "READY", echoes what
+// the caller types and waits between keys as the door's key wait does.
+//   line_door uart|fossil
+// Keys: q ends normally, e ends through the general error exit (101),
+// x calls exit(3) without closing the line. Carrier loss ends with 0.
+// The local screen is standard error.
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "doorkit/idle_release.h"
+#include "doorkit/modem_line.h"
+#include "platform/process/runtime_error.h"
+
+namespace {
+
+class ErrorStreamScreen final : public ky::LocalScreen {
+ public:
+  void Write(std::string_view bytes) override {
+    std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+    std::fflush(stderr);
+  }
+};
+
+void Send(ky::ModemLine& line, std::string_view text) {
+  for (char c : text) line.SendChar(static_cast<uint8_t>(c));
+}
+
+int RunDoor(bool use_fossil) {
+  ErrorStreamScreen screen;
+  ky::CallerInfo info;
+  info.LocalMode = false;
+  info.UseFossil = use_fossil;
+  ky::ModemLine line;
+  if (const auto failure = line.CommOpen(info, screen)) {
+    screen.WriteLine(ky::LineOpenMessage(*failure));
+    return 0;
+  }
+  const ky::IdleRelease release(line, nullptr);
+  Send(line, "READY\r\n");
+  while (true) {
+    if (!line.CarrierPresent()) {
+      screen.WriteLine("Carrier lost.");
+      line.CommClose();
+      return 0;
+    }
+    if (!line.CharReady()) {
+      release();
+      continue;
+    }
+    const uint8_t key = line.ReceiveChar();
+    if (key == 'q') {
+      Send(line, "BYE\r\n");
+      line.CommClose();
+      return 0;
+    }
+    if (key == 'e') throw ky::RuntimeError(ky::kDiskWriteError, "LineDoor");
+    if (key == 'x') std::exit(3);
+    line.SendChar(key);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: line_door uart|fossil\n");
+    return 2;
+  }
+  const bool use_fossil = std::string_view(argv[1]) == "fossil";
+  return ky::RunWithErrorExit([&] { return RunDoor(use_fossil); }, stderr);
+}

@@ -1,0 +1,135 @@
+"""kydoor's start-up: the command line and each drop-file kind, and the crash
+report of every start-up error (screen report, "error.log" entry, exit code 0)."""
+import os
+import re
+import struct
+import subprocess
+import unittest
+
+from kytest import ScratchTestCase, program
+
+KYDOOR = program("kydoor")
+
+
+def text_file(count, lines, eol="\r\n"):
+    """A text drop file of `count` lines with the given lines (numbered from 1)."""
+    return eol.join(lines.get(k, "FILLER") for k in range(1, count + 1)) + eol
+
+
+def door_sys(eol="\r\n", **over):
+    lines = {1: "COM2:", 10: "JOHN SMITH", 19: "45", 21: "24"}
+    lines.update({int(k[1:]): v for k, v in over.items()})
+    return text_file(52, lines, eol)
+
+
+def pcboard_sys(name, minutes, node, port, connect):
+    record = bytearray(b" " * 128)
+    record[18:23] = connect.ljust(5).encode()
+    record[84:109] = name.ljust(25).encode()
+    record[109:111] = struct.pack("<h", minutes)
+    record[111] = node
+    record[125] = port
+    return bytes(record)
+
+
+class StartupTest(ScratchTestCase):
+    def run_door(self, *args):
+        return subprocess.run([KYDOOR, *args], cwd=self.dir, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=10)
+
+    def assert_read(self, args, caller, time_limit, line, node=None):
+        result = self.run_door(*args)
+        self.assertEqual(result.returncode, 0, result.stdout)
+        out = result.stdout.decode("cp437")
+        self.assertIn(" Processed BBS Drop file. \r\n", out)
+        self.assertIn("Caller     : %s\r\n" % caller, out)
+        self.assertRegex(out, r"Time limit : %d minutes from \d{1,2}:\d\d\r\n" % time_limit)
+        self.assertIn("Line       : %s\r\n" % line, out)
+        if node is not None:
+            self.assertIn("Node       : %s\r\n" % node, out)
+        self.assertFalse(os.path.exists(self.path("error.log")))
+
+    def test_each_drop_file_kind(self):
+        self.write("node1/DOOR.SYS", door_sys())
+        self.write("node2/dorinfo2.def", text_file(13, {4: "COM1", 7: "JANE", 8: "DOE", 12: "9"}, "\n"))
+        self.write("node3/Chain.Txt", text_file(32, {2: "MAX POWER", 10: "24", 15: "1", 16: "900", 21: "4"}))
+        self.write("node4/PCBOARD.SYS", pcboard_sys("SYSOP", 300, 4, ord("1"), "LOCAL"))
+        self.write("Door.Sys", door_sys(eol="\n", l1="COM0:", l19="120"))
+        self.assert_read(["/D" + self.path("node1")], "JOHN SMITH", 43, "COM2")
+        self.assert_read(["/R2:" + self.path("node2"), "/A"], "JANE DOE", 8, "COM1")
+        self.assert_read(["/W" + self.path("node3").replace("/", "\\")], "MAX POWER", 13, "COM4")
+        self.assert_read(["/p" + self.path("node4")], "SYSOP", 200, "local", node="4  connect LOCAL")
+        self.assert_read(["/D", "/F", "/S"], "JOHN SMITH", 50, "local")
+
+    def test_options_without_a_drop_file(self):
+        result = self.run_door("/A", "/Fxyz", "/S")
+        self.assertEqual(result.returncode, 0)
+        out = result.stdout.decode()
+        self.assertIn("Line       : local\r\n", out)
+        self.assertIn("Options    : aliases off, line handed over by the board, XON/XOFF\r\n", out)
+
+    def crash_entries(self):
+        """The entries of error.log as lists of their four lines."""
+        log = self.read("error.log").decode("cp437")
+        self.assertTrue(log.endswith("\r\n\r\n"))
+        entries = [e.split("\r\n") for e in log[:-4].split("\r\n\r\n")]
+        for entry in entries:
+            self.assertEqual(len(entry), 3, entry)
+            self.assertRegex(entry[0], r"^This Door has just crashed\.  Time : \d{1,2}:\d{1,2}:\d{1,2}  $")
+            self.assertRegex(entry[1], r"^Date : \d{1,2}/\d{1,2}/\d{4}\.$")
+        return entries
+
+    def test_every_startup_error_is_reported_and_ends_with_zero(self):
+        self.write("bad/Door.Sys", door_sys(l19="lots"))
+        self.write("short/PCBoard.Sys", b"x" * 125)
+        self.write("ro/Chain.Txt", text_file(32, {16: "900"}), mode=0o444)
+        bad = self.path("bad")
+        cases = [
+            (["/A", "/F", "/S", "/M"], 1, "Command line arguement overflow."),
+            (["A"], 2, "Incorrect command line arguement."),
+            (["/Q"], 2, "Incorrect command line arguement."),
+            (["/D"], 4, " Door.Sys Does not exist!"),
+            (["/W" + self.path("ro")], 4, " %s/Chain.Txt Does not exist!" % self.path("ro")),
+            (["/D" + bad], 5, "Corrupt %s/Door.Sys." % bad),
+            (["/P:" + self.path("short")], 5, "Corrupt %s/PCBoard.Sys." % self.path("short")),
+            (["/R1" + bad, "/D" + bad], 4, " %s/DorInfo1.Def Does not exist!" % bad),
+            (["/A", "/D" + bad + "/", "/R"], 5, "Corrupt %s/Door.Sys." % bad),
+            (["/M", "/R", "/W"], 4, " DoorInfo.Def Does not exist!"),
+            (["/D" + self.path("nowhere")], 9, " FILE PATH TO DROP FILE DOES NOT EXIST."),
+        ]
+        for n, (args, number, message) in enumerate(cases, start=1):
+            with self.subTest(args=args):
+                result = self.run_door(*args)
+                self.assertEqual(result.returncode, 0)
+                out = result.stdout.decode("cp437")
+                self.assertIn("This door has crashed.  Please find out where it crashed.\r\n", out)
+                self.assertIn("ERROR %d\r\n%s\r\n\r\nReport error message to Author.\r\n" % (number, message), out)
+                self.assertNotIn("Processed BBS Drop file", out)
+                entries = self.crash_entries()
+                self.assertEqual(len(entries), n)
+                self.assertEqual(entries[-1][2], message)
+
+    def test_second_drop_file_option(self):
+        self.write("Door.Sys", door_sys())
+        self.write("Chain.Txt", text_file(32, {10: "24", 16: "900"}))
+        result = self.run_door("/D", "/W")
+        self.assertEqual(result.returncode, 0)
+        self.assertIn(b"ERROR 7\r\nCommand line arguement overflow.\r\n", result.stdout)
+        self.assertEqual([e[2] for e in self.crash_entries()], ["Command line arguement overflow."])
+
+    def test_unwritable_log_still_reports_and_ends_with_zero(self):
+        os.mkdir(self.path("error.log"))
+        result = self.run_door("/X")
+        self.assertEqual(result.returncode, 0)
+        self.assertIn(b"ERROR 2\r\nIncorrect command line arguement.\r\n", result.stdout)
+
+        os.rmdir(self.path("error.log"))
+        self.write("error.log", "old entry\r\n", mode=0o444)
+        result = self.run_door("/D")
+        self.assertEqual(result.returncode, 0)
+        self.assertIn(b"ERROR 4\r\n Door.Sys Does not exist!\r\n", result.stdout)
+        self.assertEqual(self.read("error.log"), b"old entry\r\n")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,35 @@
+#include "nightly/arguments.h"
+
+#include <gtest/gtest.h>
+
+namespace ky {
+namespace {
+
+TEST(NightlyArguments, ThresholdAndLimit) {
+  using Args = std::vector<std::string>;
+  struct {
+    Args args;
+    int threshold;
+    int limit;
+    bool invalid;
+  } cases[] = {
+      {{}, 9, 5, false},
+      {{"0", "3"}, 9, 3, true},
+      {{"abc"}, 9, 5, true},
+      {{"15"}, 11, 5, false},
+      {{"4x"}, 4, 5, false},
+      {{"1", "0"}, 1, 0, false},
+      {{"11", "x"}, 11, 0, false},
+      {{"7", "300"}, 7, 300, false},
+      {{"7", "2", "extra"}, 7, 2, false},
+  };
+  for (const auto& c : cases) {
+    const NightlyArguments parsed = ParseNightlyArguments(c.args);
+    EXPECT_EQ(parsed.StartThreshold, c.threshold) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(parsed.InactivityLimit, c.limit) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(parsed.ThresholdInvalid, c.invalid) << ::testing::PrintToString(c.args);
+  }
+}
+
+}  // namespace
+}  // namespace ky

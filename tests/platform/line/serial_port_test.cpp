@@ -1,0 +1,153 @@
+#include "platform/line/serial_port.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "fakes/pty_pair.h"
+#include "platform/line/exit_step.h"
+
+namespace ky {
+namespace {
+
+using testing::PtyPair;
+
+class SerialPortTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The board left 2400 E72 on the line; a pseudo-terminal keeps the speed
+    // and the stop bits, the kernel forces 8 bits without parity on it.
+    termios board = pty_.SlaveSettings();
+    board.c_cflag = (board.c_cflag & ~(CSIZE | PARODD)) | CS7 | PARENB | CSTOPB | HUPCL;
+    cfsetispeed(&board, B2400);
+    cfsetospeed(&board, B2400);
+    pty_.SetSlaveSettings(board);
+    found_ = pty_.SlaveSettings();
+    setenv("KYDOOR_COM1", pty_.SlavePath().c_str(), 1);
+  }
+  void TearDown() override { unsetenv("KYDOOR_COM1"); }
+
+  std::unique_ptr<Port> OpenCom1() {
+    OpenResult opened = SerialPort::Open(0);
+    EXPECT_NE(opened.port, nullptr) << opened.failure.reason;
+    return std::move(opened.port);
+  }
+
+  PtyPair pty_;
+  termios found_{};
+};
+
+void ExpectGivenBack(const termios& now, const termios& found) {
+  EXPECT_EQ(now.c_iflag, found.c_iflag);
+  EXPECT_EQ(now.c_oflag, found.c_oflag);
+  EXPECT_EQ(now.c_lflag, found.c_lflag);
+  EXPECT_EQ(now.c_cflag, found.c_cflag & ~static_cast<tcflag_t>(HUPCL));  // DTR stays up at the last close
+  EXPECT_EQ(cfgetospeed(&now), cfgetospeed(&found));
+  for (int i = 0; i < NCCS; ++i) EXPECT_EQ(now.c_cc[i], found.c_cc[i]) << i;
+}
+
+TEST(SerialPortPathTest, ComPortNamesTheDeviceUnlessTheEnvironmentDoes) {
+  unsetenv("KYDOOR_COM3");
+  EXPECT_EQ(SerialPort::DevicePath(2), "/dev/ttyS2");
+  setenv("KYDOOR_COM3", "/dev/ttyUSB0", 1);
+  EXPECT_EQ(SerialPort::DevicePath(2), "/dev/ttyUSB0");
+  unsetenv("KYDOOR_COM3");
+}
+
+TEST_F(SerialPortTest, OpenKeepsTheBoardsSettingsAndMakesTheLineRaw) {
+  auto port = OpenCom1();
+  ASSERT_NE(port, nullptr);
+  const LineSettings settings = port->ReadSettings();
+  EXPECT_EQ(settings.speed, 2400u);
+  EXPECT_EQ(settings.parity, 0);
+  EXPECT_EQ(settings.data_bits, 8);
+  EXPECT_EQ(settings.stop_bits, 2);
+
+  const termios now = pty_.SlaveSettings();
+  EXPECT_EQ(cfgetospeed(&now), B2400);
+  EXPECT_EQ(now.c_cflag & (CSIZE | PARENB | CSTOPB), CS8 | CSTOPB);
+  EXPECT_EQ(now.c_cflag & HUPCL, 0u);
+  EXPECT_EQ(now.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  EXPECT_EQ(now.c_oflag & OPOST, 0u);
+}
+
+TEST_F(SerialPortTest, FlowControlIsSwitchedOnWhenAsked) {
+  auto port = OpenCom1();
+  ASSERT_NE(port, nullptr);
+  EXPECT_EQ(pty_.SlaveSettings().c_iflag & (IXON | IXOFF), 0u);
+  port->EnableHardwareFlow(3072, 1024);
+  port->EnableSoftwareFlow(3072, 1024);
+  const termios now = pty_.SlaveSettings();
+  EXPECT_EQ(now.c_iflag & (IXON | IXOFF), static_cast<tcflag_t>(IXON | IXOFF));
+}
+
+TEST_F(SerialPortTest, AllByteValuesPassBothWaysUnchanged) {
+  auto port = OpenCom1();
+  ASSERT_NE(port, nullptr);
+  std::string all;
+  for (int c = 0; c < 256; ++c) all.push_back(static_cast<char>(c));
+
+  for (char c : all) ASSERT_TRUE(port->Put(static_cast<uint8_t>(c)));
+  port->Pump(0);
+  EXPECT_EQ(pty_.ReadFromDoor(all.size()), all);
+
+  ASSERT_EQ(write(pty_.Master(), all.data(), all.size()), 256);
+  std::string got;
+  for (int pumps = 0; pumps < 100 && got.size() < all.size(); ++pumps) {
+    port->Pump(20);
+    while (port->Ready()) got.push_back(static_cast<char>(port->Get()));
+  }
+  EXPECT_EQ(got, all);
+  EXPECT_TRUE(port->Carrier());
+}
+
+TEST_F(SerialPortTest, HangUpOfTheOtherSideIsCarrierLoss) {
+  auto port = OpenCom1();
+  ASSERT_NE(port, nullptr);
+  port->Pump(0);
+  EXPECT_TRUE(port->Carrier());
+  pty_.CloseMaster();
+  port->Pump(0);
+  EXPECT_FALSE(port->Carrier());
+}
+
+TEST_F(SerialPortTest, CloseGivesTheSettingsBackAsFound) {
+  auto port = OpenCom1();
+  ASSERT_NE(port, nullptr);
+  port->EnableHardwareFlow(3072, 1024);
+  port->EnableSoftwareFlow(3072, 1024);
+  port->Close();
+  ExpectGivenBack(pty_.SlaveSettings(), found_);
+  EXPECT_FALSE(port->Carrier());
+  port->Close();  // a second close changes nothing
+}
+
+TEST_F(SerialPortTest, ExitStepGivesBackEveryOpenPort) {
+  auto port = OpenCom1();
+  ASSERT_NE(port, nullptr);
+  CloseOpenPorts();
+  ExpectGivenBack(pty_.SlaveSettings(), found_);
+  EXPECT_FALSE(port->Carrier());
+}
+
+TEST(SerialPortOpenTest, DeviceThatCannotBeOpenedIsNamedWithTheReason) {
+  struct Case {
+    const char* path;
+    const char* reason;
+  } cases[] = {
+      {"/nonexistent/ttyS9", "No such file or directory"},
+      {"/dev/null", "not a serial device"},
+  };
+  for (const Case& c : cases) {
+    setenv("KYDOOR_COM2", c.path, 1);
+    OpenResult opened = SerialPort::Open(1);
+    EXPECT_EQ(opened.port, nullptr);
+    EXPECT_EQ(opened.failure.device, std::string("COM2 (") + c.path + ")");
+    EXPECT_EQ(opened.failure.reason, c.reason);
+    EXPECT_EQ(opened.failure.status, 2900);
+  }
+  unsetenv("KYDOOR_COM2");
+}
+
+}  // namespace
+}  // namespace ky

@@ -1,0 +1,250 @@
+#include "platform/line/stream_line.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "fakes/pty_pair.h"
+
+namespace ky {
+namespace {
+
+std::string AllBytes() {
+  std::string all;
+  for (int c = 0; c < 256; ++c) all.push_back(static_cast<char>(c));
+  return all;
+}
+
+// Sends `bytes` through the port, pumping until they have left the queue.
+void SendAll(Port& port, const std::string& bytes) {
+  for (char c : bytes) {
+    while (!port.Put(static_cast<uint8_t>(c))) port.Pump(20);
+  }
+  for (int pumps = 0; pumps < 100 && port.TransmitRoom() < Port::kTransmitBufferSize; ++pumps) port.Pump(20);
+}
+
+// Takes up to `count` received bytes, pumping with a bounded number of waits.
+std::string ReceiveUpTo(Port& port, size_t count) {
+  std::string got;
+  for (int pumps = 0; pumps < 100 && got.size() < count && port.Carrier(); ++pumps) {
+    port.Pump(20);
+    while (port.Ready()) got.push_back(static_cast<char>(port.Get()));
+  }
+  return got;
+}
+
+std::string ReadPeer(int fd, size_t count) {
+  std::string got;
+  char buffer[4096];
+  while (got.size() < count) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<size_t>(n));
+  }
+  return got;
+}
+
+class SocketLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds_), 0);
+    const std::string spec = "fd:" + std::to_string(fds_[0]);
+    OpenResult opened = StreamLine::Open(spec.c_str());
+    ASSERT_NE(opened.port, nullptr) << opened.failure.reason;
+    port_ = std::move(opened.port);
+  }
+  void TearDown() override {
+    port_.reset();
+    close(fds_[0]);
+    if (fds_[1] >= 0) close(fds_[1]);
+  }
+
+  int fds_[2] = {-1, -1};
+  std::unique_ptr<Port> port_;
+};
+
+TEST_F(SocketLineTest, AllByteValuesPassBothWays) {
+  const std::string all = AllBytes();
+  SendAll(*port_, all);
+  EXPECT_EQ(ReadPeer(fds_[1], all.size()), all);
+  ASSERT_EQ(write(fds_[1], all.data(), all.size()), 256);
+  EXPECT_EQ(ReceiveUpTo(*port_, all.size()), all);
+  EXPECT_TRUE(port_->Carrier());
+}
+
+TEST_F(SocketLineTest, ReportsNoParityEightBitsAt19200) {
+  const LineSettings settings = port_->ReadSettings();
+  EXPECT_EQ(settings.speed, 19200u);
+  EXPECT_EQ(settings.parity, 0);
+  EXPECT_EQ(settings.data_bits, 8);
+  EXPECT_EQ(settings.stop_bits, 1);
+}
+
+TEST_F(SocketLineTest, EndOfInputIsCarrierLossAfterTheLastBytes) {
+  ASSERT_EQ(write(fds_[1], "bye", 3), 3);
+  close(fds_[1]);
+  fds_[1] = -1;
+  port_->Pump(0);
+  EXPECT_FALSE(port_->Carrier());
+  EXPECT_EQ(port_->Get(), 'b');  // what came before the end is still there
+}
+
+TEST_F(SocketLineTest, WritingToAClosedPeerIsCarrierLoss) {
+  shutdown(fds_[1], SHUT_RD);  // the peer takes nothing more: EPIPE, without SIGPIPE
+  port_->Put('x');
+  port_->Pump(0);
+  EXPECT_FALSE(port_->Carrier());
+}
+
+TEST_F(SocketLineTest, SlowPeerGetsEveryByteInOrder) {
+  // Far more than the queue and the socket hold: the sender must wait for room.
+  std::string big(1 << 20, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 7) % 256);
+  std::string got;
+  std::thread peer([&] { got = ReadPeer(fds_[1], big.size()); });
+  size_t refused = 0;
+  for (char c : big) {
+    while (!port_->Put(static_cast<uint8_t>(c))) {
+      ++refused;
+      port_->Pump(20);
+    }
+  }
+  while (port_->TransmitRoom() < Port::kTransmitBufferSize && port_->Carrier()) port_->Pump(20);
+  peer.join();
+  EXPECT_GT(refused, 0u);  // the queue did fill up
+  EXPECT_TRUE(got == big) << "received " << got.size() << " of " << big.size();
+}
+
+TEST_F(SocketLineTest, CloseLeavesTheDescriptorBlockingAsFound) {
+  EXPECT_NE(fcntl(fds_[0], F_GETFL) & O_NONBLOCK, 0);
+  port_->Close();
+  EXPECT_EQ(fcntl(fds_[0], F_GETFL) & O_NONBLOCK, 0);
+  EXPECT_NE(fcntl(fds_[0], F_GETFD), -1);  // the board's socket stays open
+}
+
+TEST(StreamLineTest, StandardStreamsOverPipes) {
+  int to_door[2];
+  int from_door[2];
+  ASSERT_EQ(pipe(to_door), 0);
+  ASSERT_EQ(pipe(from_door), 0);
+  fflush(stdout);
+  const int saved_in = dup(STDIN_FILENO);
+  const int saved_out = dup(STDOUT_FILENO);
+  dup2(to_door[0], STDIN_FILENO);
+  dup2(from_door[1], STDOUT_FILENO);
+
+  // Nothing may be printed until the standard streams are back.
+  const std::string all = AllBytes();
+  OpenResult opened = StreamLine::Open(nullptr);
+  std::string received, sent;
+  bool carrier_before_end = false, carrier_after_end = true, nonblocking_while_open = false;
+  int flags_after_close = -1;
+  if (opened.port) {
+    nonblocking_while_open = (fcntl(STDIN_FILENO, F_GETFL) & O_NONBLOCK) != 0;
+    SendAll(*opened.port, all);
+    sent = ReadPeer(from_door[0], all.size());
+    (void)!write(to_door[1], all.data(), all.size());
+    received = ReceiveUpTo(*opened.port, all.size());
+    carrier_before_end = opened.port->Carrier();
+    close(to_door[1]);
+    opened.port->Pump(0);
+    carrier_after_end = opened.port->Carrier();
+    opened.port->Close();
+    flags_after_close = fcntl(STDIN_FILENO, F_GETFL);
+  }
+
+  dup2(saved_in, STDIN_FILENO);
+  dup2(saved_out, STDOUT_FILENO);
+  for (int fd : {saved_in, saved_out, to_door[0], from_door[0], from_door[1]}) close(fd);
+  ASSERT_NE(opened.port, nullptr) << opened.failure.reason;
+  EXPECT_EQ(opened.port->ReadSettings().speed, 19200u);
+  EXPECT_TRUE(nonblocking_while_open);
+  EXPECT_EQ(sent, all);
+  EXPECT_EQ(received, all);
+  EXPECT_TRUE(carrier_before_end);
+  EXPECT_FALSE(carrier_after_end);
+  EXPECT_EQ(flags_after_close & O_NONBLOCK, 0);
+}
+
+TEST(StreamLineTest, TerminalIsRawWhileOpenAndGivenBackAfter) {
+  testing::PtyPair pty;
+  termios cooked = pty.SlaveSettings();
+  cfsetispeed(&cooked, B9600);
+  cfsetospeed(&cooked, B9600);
+  cooked.c_lflag |= ICANON | ECHO;
+  pty.SetSlaveSettings(cooked);
+  const termios found = pty.SlaveSettings();
+
+  const std::string spec = "fd:" + std::to_string(pty.Slave());
+  OpenResult opened = StreamLine::Open(spec.c_str());
+  ASSERT_NE(opened.port, nullptr) << opened.failure.reason;
+  EXPECT_EQ(opened.port->ReadSettings().speed, 9600u);
+  EXPECT_EQ(pty.SlaveSettings().c_lflag & (ICANON | ECHO), 0u);
+
+  const std::string all = AllBytes();
+  SendAll(*opened.port, all);
+  EXPECT_EQ(pty.ReadFromDoor(all.size()), all);  // no CR added to LF
+
+  opened.port->Close();
+  const termios back = pty.SlaveSettings();
+  EXPECT_EQ(back.c_lflag, found.c_lflag);
+  EXPECT_EQ(back.c_iflag, found.c_iflag);
+  EXPECT_EQ(back.c_oflag, found.c_oflag);
+  EXPECT_EQ(back.c_cflag, found.c_cflag);
+}
+
+TEST(StreamLineTest, ConnectsToTheBoardOverTcp) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  socklen_t length = sizeof address;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  const std::string spec = "tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+
+  OpenResult opened = StreamLine::Open(spec.c_str());
+  ASSERT_NE(opened.port, nullptr) << opened.failure.reason;
+  const int board = accept(listener, nullptr, nullptr);
+  ASSERT_GE(board, 0);
+  SendAll(*opened.port, "hello");
+  EXPECT_EQ(ReadPeer(board, 5), "hello");
+  ASSERT_EQ(write(board, "ok", 2), 2);
+  EXPECT_EQ(ReceiveUpTo(*opened.port, 2), "ok");
+  close(board);
+  close(listener);
+
+  // The listener is gone now: nobody answers on that port.
+  OpenResult refused = StreamLine::Open(spec.c_str());
+  EXPECT_EQ(refused.port, nullptr);
+  EXPECT_EQ(refused.failure.reason, "Connection refused");
+  EXPECT_EQ(refused.failure.device, "KYDOOR_LINE=" + spec);
+}
+
+TEST(StreamLineTest, LineThatCannotBeOpenedIsNamedWithTheReason) {
+  struct Case {
+    const char* line;
+    const char* reason;
+  } cases[] = {
+      {"serial", "not fd:N or tcp:HOST:PORT"},
+      {"tcp:localhost", "not fd:N or tcp:HOST:PORT"},
+      {"fd:987", "Bad file descriptor"},
+  };
+  for (const Case& c : cases) {
+    OpenResult opened = StreamLine::Open(c.line);
+    EXPECT_EQ(opened.port, nullptr) << c.line;
+    EXPECT_EQ(opened.failure.device, std::string("KYDOOR_LINE=") + c.line);
+    EXPECT_EQ(opened.failure.reason, c.reason);
+    EXPECT_EQ(opened.failure.status, 2900);
+  }
+}
+
+}  // namespace
+}  // namespace ky

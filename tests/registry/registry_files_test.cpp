@@ -1,0 +1,160 @@
+#include "registry/registry_files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/process/runtime_error.h"
+#include "registry/file_names.h"
+#include "fakes/scratch_dir.h"
+
+namespace ky {
+namespace {
+
+using testing::ScratchDir;
+
+// True when another open file description could take the lock now.
+bool CanLock(const std::filesystem::path& file, int operation) {
+  const int fd = open(file.c_str(), O_RDONLY);
+  const bool free = fd >= 0 && flock(fd, operation | LOCK_NB) == 0;
+  if (fd >= 0) close(fd);
+  return free;
+}
+
+// Runs `body`, expecting the general error exit with `number` at `place`.
+template <typename Body>
+void ExpectFatal(Body body, int number, const std::string& place) {
+  try {
+    body();
+    ADD_FAILURE() << "no error, expected " << number << " at " << place;
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.Number(), number);
+    EXPECT_EQ(error.Place(), place);
+  }
+}
+
+TEST(RegistryFileNames, DosNames) {
+  EXPECT_EQ(PlayerNameFileName(1), "PUSER1.DAT");
+  EXPECT_EQ(PlayerOptionFileName(5), "BUSER5.DAT");
+  EXPECT_EQ(TurnFileName(2, 11), "GAME2\\PLAYER11.TRN");
+  EXPECT_EQ(ResultFileName(3, 1), "GAME3\\PLAYER1.RST");
+  EXPECT_EQ(ScoreLogName(4), "GAME4\\SCORE.LOG");
+  EXPECT_EQ(ErrorLogName(5), "GAME5\\ERROROLD.LOG");
+}
+
+TEST(FileExists, FilesButNotDirectories) {
+  ScratchDir dir(true);
+  dir.Write("game1/player3.trn", "orders");
+  dir.Write("PUSER1.DAT", "x");
+  std::filesystem::create_directories(dir / "game1/PLAYER4.TRN");
+  EXPECT_TRUE(FileExists("PUSER1.DAT"));
+  EXPECT_TRUE(FileExists("GAME1\\PLAYER3.TRN"));  // any letter case, either separator
+  EXPECT_TRUE(FileExists("GAME1/PLAYER3.TRN"));
+  EXPECT_FALSE(FileExists("GAME1\\PLAYER4.TRN"));  // a directory
+  EXPECT_FALSE(FileExists("GAME1"));
+  EXPECT_FALSE(FileExists("GAME1\\PLAYER5.TRN"));
+  EXPECT_FALSE(FileExists("GAME2\\PLAYER3.TRN"));
+  EXPECT_FALSE(FileExists(""));
+}
+
+TEST(RegistryFiles, FreshDirectoryGetsDefaultFilesAndOneAnnouncement) {
+  ScratchDir dir(true);
+  int announced = 0;
+  const GameRecords records = EnsureAndReadGame(2, [&] { ++announced; });
+  EXPECT_EQ(announced, 1);
+  EXPECT_EQ(records.Names, DefaultPlayerNames());
+  EXPECT_EQ(records.Options, DefaultPlayerOptions());
+  EXPECT_EQ(ScratchDir::Read(dir / "PUSER2.DAT"), EncodePlayerNames(DefaultPlayerNames()));
+  EXPECT_EQ(ScratchDir::Read(dir / "BUSER2.DAT"), EncodePlayerOptions(DefaultPlayerOptions()));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);  // no leftovers
+
+  EnsureAndReadGame(2, [&] { ++announced; });
+  EXPECT_EQ(announced, 1);
+}
+
+TEST(RegistryFiles, ExistingFilesAreReadNotReplaced) {
+  ScratchDir dir(true);
+  PlayerNameRecord names = DefaultPlayerNames();
+  names.Names[4] = "Bo Caller";
+  PlayerOptionRecord options = DefaultPlayerOptions();
+  options.Entries[4] = {1, 2, 9, "Bo"};
+  dir.Write("puser1.dat", EncodePlayerNames(names));  // as a DOS tool may spell it
+  dir.Write("BUSER1.DAT", EncodePlayerOptions(options));
+  bool announced = false;
+  const GameRecords records = EnsureAndReadGame(1, [&] { announced = true; });
+  EXPECT_FALSE(announced);
+  EXPECT_EQ(records.Names, names);
+  EXPECT_EQ(records.Options, options);
+  EXPECT_FALSE(std::filesystem::exists(dir / "PUSER1.DAT"));
+}
+
+TEST(RegistryFiles, WrongSizeIsFatalAndLeavesTheFile) {
+  ScratchDir dir(true);
+  const std::string short_names = EncodePlayerNames(DefaultPlayerNames()).substr(0, 340);
+  const std::string long_options = EncodePlayerOptions(DefaultPlayerOptions()) + "x";
+  dir.Write("PUSER3.DAT", short_names);
+  dir.Write("BUSER3.DAT", long_options);
+  ExpectFatal([] { ReadPlayerNames(3); }, 100, "ReadPlayerNames, PUSER3.DAT");
+  ExpectFatal([] { UpdatePlayerNames(3, [](PlayerNameRecord&) { ADD_FAILURE(); }); }, 100,
+              "ReadPlayerNames, PUSER3.DAT");
+  ExpectFatal([] { ReadPlayerOptions(3); }, 100, "ReadPlayerOptions, BUSER3.DAT");
+  ExpectFatal([] { HeldGame(3, [] {}); }, 100, "ReadPlayerOptions, BUSER3.DAT");
+  EXPECT_EQ(ScratchDir::Read(dir / "PUSER3.DAT"), short_names);
+  EXPECT_EQ(ScratchDir::Read(dir / "BUSER3.DAT"), long_options);
+}
+
+TEST(RegistryFiles, MissingOrUnopenableFilesAreFatal) {
+  ScratchDir dir(true);
+  ExpectFatal([] { ReadPlayerNames(1); }, 2, "ReadPlayerNames, PUSER1.DAT");
+  ExpectFatal([] { UpdatePlayerOptions(1, [](PlayerOptionRecord&) {}); }, 2, "ReadPlayerOptions, BUSER1.DAT");
+  // A player-name "file" that cannot be opened is never replaced by defaults.
+  std::filesystem::create_directory(dir / "PUSER4.DAT");
+  ExpectFatal([] { EnsureAndReadGame(4, [] { ADD_FAILURE() << "announced"; }); }, 5, "ReadPlayerNames, PUSER4.DAT");
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "PUSER4.DAT"));
+  EXPECT_EQ(std::filesystem::file_size(dir / "BUSER4.DAT"), 374u);
+}
+
+TEST(RegistryFiles, UpdatesApplyToTheRecordOnDisk) {
+  ScratchDir dir(true);
+  EnsureAndReadGame(1, [] {});
+  UpdatePlayerOptions(1, [](PlayerOptionRecord& r) { r.Entries[0].ComputerPlay = 1; });
+  UpdatePlayerOptions(1, [](PlayerOptionRecord& r) { r.Entries[1].Alias = "Second"; });
+  UpdatePlayerNames(1, [](PlayerNameRecord& r) { r.Names[10] = "Cy Caller"; });
+  const PlayerOptionRecord options = ReadPlayerOptions(1);
+  EXPECT_EQ(options.Entries[0].ComputerPlay, 1);
+  EXPECT_EQ(options.Entries[1].Alias, "Second");
+  EXPECT_EQ(FindEmpire(ReadPlayerNames(1), "Cy Caller"), 11);
+  EXPECT_EQ(std::filesystem::file_size(dir / "PUSER1.DAT"), 341u);
+}
+
+TEST(RegistryFiles, HeldGameKeepsBothFilesLockedUntilItGoes) {
+  ScratchDir dir(true);
+  {
+    HeldGame held(5, [] {});
+    EXPECT_FALSE(CanLock(dir / "PUSER5.DAT", LOCK_SH));
+    EXPECT_FALSE(CanLock(dir / "BUSER5.DAT", LOCK_SH));
+    held.records.Names.Names[0] = std::string(kComputerOperated);
+    held.records.Options.Entries[0].MissedTurns = 4;
+    held.WriteBack();
+  }
+  EXPECT_TRUE(CanLock(dir / "PUSER5.DAT", LOCK_EX));
+  EXPECT_TRUE(CanLock(dir / "BUSER5.DAT", LOCK_EX));
+  EXPECT_EQ(ReadPlayerNames(5).Names[0], kComputerOperated);
+  EXPECT_EQ(ReadPlayerOptions(5).Entries[0].MissedTurns, 4);
+}
+
+TEST(RegistryFiles, CreationNeverReplacesAFile) {
+  ScratchDir dir(true);
+  dir.Write("BUSER2.DAT", "kept");
+  EXPECT_FALSE(CreateFileIfMissing("BUSER2.DAT", "new", "CreatePlayerOptions"));
+  EXPECT_EQ(ScratchDir::Read(dir / "BUSER2.DAT"), "kept");
+  EXPECT_TRUE(CreateFileIfMissing("BUSER3.DAT", "new", "CreatePlayerOptions"));
+  EXPECT_EQ(ScratchDir::Read(dir / "BUSER3.DAT"), "new");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
+}
+
+}  // namespace
+}  // namespace ky
