@@ -13,8 +13,6 @@
 
 namespace ky {
 
-namespace {
-
 // Appends to an existing log, or creates it when there is none. A log that
 // exists but cannot be written (read-only, a directory) is left as it is:
 // it is never truncated or replaced.
@@ -23,6 +21,8 @@ int OpenCrashLog() {
   if (CanOpenFile(kCrashLogName)) return open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
   return open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
 }
+
+namespace {
 
 // One write per entry: O_APPEND then keeps entries of nodes crashing at
 // the same moment from interleaving.

@@ -36,6 +36,10 @@ std::string StartupErrorMessage(const StartupError& error);
 // The four lines of a crash entry for the given moment, each ended by CR LF.
 std::string CrashEntry(std::string_view message, const LocalTime& now);
 
+// "error.log" in the current directory opened for appending (created when
+// missing), or -1 when it cannot be opened.
+int OpenCrashLog();
+
 // Appends one crash entry to the open log (`log_fd`, or -1 when the log
 // could not be opened) and writes the message as a line on the screen.
 // Failed writes to the log are ignored: the screen still has the report.

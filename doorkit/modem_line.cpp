@@ -1,6 +1,11 @@
 #include "doorkit/modem_line.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
+
+#include "doorkit/crash_report.h"
+#include "doorkit/door_exit.h"
 
 #include "platform/line/serial_port.h"
 #include "platform/line/stream_line.h"
@@ -9,6 +14,15 @@ namespace ky {
 
 std::string LineOpenMessage(const LineOpenFailure& failure) {
   return "Cannot open the modem line " + failure.device + ": " + failure.reason + ".";
+}
+
+void ReportLineOpenFailure(const LineOpenFailure& failure, LocalScreen& screen, const Clock& clock) {
+  const int log_fd = OpenCrashLog();
+  screen.WriteLine("");
+  WriteCrashEntry(log_fd, LineOpenMessage(failure), screen, clock);
+  screen.WriteLine("");
+  if (log_fd >= 0) close(log_fd);
+  throw DoorExit{0};
 }
 
 std::string OpeningLine(uint16_t com_port, const LineSettings& settings) {
@@ -24,12 +38,12 @@ OpenResult OpenDeviceLayer(const CallerInfo& info) {
   return SerialPort::Open(info.ComPort);
 }
 
-ModemLine::ModemLine(PortOpener opener) : opener_(std::move(opener)) {}
+ModemLine::ModemLine(PortOpener opener, const Clock& clock) : opener_(std::move(opener)), clock_(&clock) {}
 
 ModemLine::ModemLine(Port& port) : given_(&port) {}
 
-std::optional<LineOpenFailure> ModemLine::CommOpen(const CallerInfo& info, LocalScreen& screen) {
-  if (info.LocalMode) return std::nullopt;
+void ModemLine::CommOpen(const CallerInfo& info, LocalScreen& screen) {
+  if (info.LocalMode) return;
   remote_ = true;
   if (given_ != nullptr) {
     port_ = given_;
@@ -37,7 +51,7 @@ std::optional<LineOpenFailure> ModemLine::CommOpen(const CallerInfo& info, Local
     OpenResult opened = opener_(info);
     if (!opened.port) {
       status_ = opened.failure.status;
-      return opened.failure;
+      ReportLineOpenFailure(opened.failure, screen, *clock_);
     }
     owned_ = std::move(opened.port);
     port_ = owned_.get();
@@ -48,7 +62,6 @@ std::optional<LineOpenFailure> ModemLine::CommOpen(const CallerInfo& info, Local
   if (info.SoftwareFlow) port_->EnableSoftwareFlow(kFlowStopLevel, kFlowResumeLevel);
   status_ = kCommOk;
   screen.WriteLine(OpeningLine(info.ComPort, settings));
-  return std::nullopt;
 }
 
 void ModemLine::CommClose() {

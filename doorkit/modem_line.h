@@ -1,16 +1,16 @@
 #pragma once
 // The door's one modem line: taken over at start (CommOpen), used through
 // four small operations, let go at the end (CommClose) without hanging up.
-// In local mode nothing here touches a port. A port that could not be
-// opened is never used: the line then reads as carrier lost.
+// In local mode nothing here touches a port. A port that cannot be opened
+// ends the door with a crash report; nothing uses it afterwards.
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "doorkit/caller_info.h"
 #include "doorkit/local_screen.h"
+#include "platform/clock/clock.h"
 #include "platform/line/open_result.h"
 #include "platform/line/port.h"
 
@@ -34,6 +34,10 @@ OpenResult OpenDeviceLayer(const CallerInfo& info);
 // "Cannot open the modem line COM1 (/dev/ttyS0): Permission denied."
 std::string LineOpenMessage(const LineOpenFailure& failure);
 
+// Puts the message on the local screen and as a crash entry in "error.log",
+// then ends the door (DoorExit, exit code 0) as a start-up error does.
+[[noreturn]] void ReportLineOpenFailure(const LineOpenFailure& failure, LocalScreen& screen, const Clock& clock);
+
 // "\xFE Opening: COM1: BBS locked at 2400bps E71"
 std::string OpeningLine(uint16_t com_port, const LineSettings& settings);
 
@@ -47,15 +51,15 @@ class ModemLine {
   // CommClose sends what is still queued for at most this many waits (5 s).
   static constexpr int kCloseDrainWaits = 100;
 
-  // Opens the port through `opener` at CommOpen.
-  explicit ModemLine(PortOpener opener = OpenDeviceLayer);
+  // Opens the port through `opener` at CommOpen; `clock` dates a crash entry.
+  explicit ModemLine(PortOpener opener = OpenDeviceLayer, const Clock& clock = DefaultClock());
   // Uses a port that is already open (tests); the caller keeps it alive.
   explicit ModemLine(Port& port);
 
   // Takes the line over (remote mode only) and writes the opening line to
-  // the local screen. A port that cannot be opened is returned as a
-  // failure and nothing is written.
-  std::optional<LineOpenFailure> CommOpen(const CallerInfo& info, LocalScreen& screen);
+  // the local screen. A port that cannot be opened is reported
+  // (ReportLineOpenFailure) and the door ends.
+  void CommOpen(const CallerInfo& info, LocalScreen& screen);
   // Sends what is still queued while the caller is there (bounded), then
   // stops using the line without dropping DTR. The program ends right after.
   void CommClose();
@@ -77,6 +81,7 @@ class ModemLine {
 
  private:
   PortOpener opener_;
+  const Clock* clock_ = nullptr;
   std::unique_ptr<Port> owned_;
   Port* port_ = nullptr;
   Port* given_ = nullptr;

@@ -1,5 +1,6 @@
 #include "doorkit/status_layout.h"
 
+#include "doorkit/door_settings.h"
 #include "doorkit/text_helpers.h"
 
 namespace ky {

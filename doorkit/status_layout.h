@@ -21,8 +21,6 @@ inline constexpr uint8_t kYellowOnRed = 0x4E;
 inline constexpr uint8_t kBlackOnGrey = 0x70;
 inline constexpr uint8_t kBlueOnGrey = 0x71;
 
-// The start of row 25 (33 columns).
-inline constexpr std::string_view kStatusBanner = " Kyran Stars play-by-modem door  ";
 inline constexpr std::string_view kStatusTitle = " KYRAN STARS DOOR INTERFACE V1.40 ";
 inline constexpr std::string_view kStatusKeys = "F10=Chat F8=EXIT DOOR    ";
 

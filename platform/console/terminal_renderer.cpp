@@ -5,7 +5,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
@@ -42,14 +44,16 @@ void RestoreOnSignal(int signal_number) {
     [[maybe_unused]] ssize_t written = write(g_restore.output_fd, g_restore.sequence, g_restore.length);
     if (g_restore.have_modes) tcsetattr(g_restore.input_fd, TCSANOW, &g_restore.modes);
   }
-  raise(signal_number);  // the default action again (SA_RESETHAND), once this handler returns
+  // The action that was there before (usually the default) takes the
+  // signal again once this handler returns.
+  sigaction(signal_number, &g_previous[signal_number], nullptr);
+  raise(signal_number);
 }
 
 void Install(int signal_number) {
   struct sigaction action {};
   action.sa_handler = RestoreOnSignal;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND;
   g_installed[signal_number] = sigaction(signal_number, &action, &g_previous[signal_number]) == 0;
 }
 
@@ -61,20 +65,32 @@ void InstallSignalHandlers() {
   }
 }
 
+// Puts back what was there before, unless someone has claimed the signal since.
 void RemoveSignalHandlers() {
   for (int s = 0; s < NSIG; ++s) {
-    if (g_installed[s]) sigaction(s, &g_previous[s], nullptr);
+    struct sigaction current {};
+    if (g_installed[s] && sigaction(s, nullptr, &current) == 0 && current.sa_handler == RestoreOnSignal) {
+      sigaction(s, &g_previous[s], nullptr);
+    }
     g_installed[s] = false;
   }
 }
 
-void AppendCapability(const char* name) {
-  char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return;
-  const size_t length = std::strlen(value);
-  if (g_restore.length + length > sizeof g_restore.sequence) return;
-  std::memcpy(g_restore.sequence + g_restore.length, value, length);
-  g_restore.length += length;
+// Where tputs puts the bytes of a capability (its callback takes no context).
+std::string* g_capability_out = nullptr;
+
+int AppendCapabilityByte(int byte) {
+  g_capability_out->push_back(static_cast<char>(byte));
+  return byte;
+}
+
+// A terminfo string as the terminal must receive it: parameters already
+// applied, padding ("$<5>") turned into what the line speed needs.
+void AppendCapability(std::string& out, const char* capability) {
+  if (capability == nullptr || capability == reinterpret_cast<const char*>(-1)) return;
+  g_capability_out = &out;
+  tputs(capability, 1, AppendCapabilityByte);
+  g_capability_out = nullptr;
 }
 
 void CloseAtExit() {
@@ -95,7 +111,7 @@ TerminalRenderer::TerminalRenderer(const ScreenModel& model, std::optional<Termi
 TerminalRenderer::~TerminalRenderer() { Close(); }
 
 void TerminalRenderer::Open(const TerminalDevice& device) {
-  std::setlocale(LC_CTYPE, "");  // ncursesw writes wide characters in the locale's encoding
+  std::setlocale(LC_CTYPE, "");  // ncursesw reads typed characters in the locale's encoding
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   const int out_fd = dup(device.output_fd);
   const int in_fd = dup(device.input_fd);
@@ -103,8 +119,11 @@ void TerminalRenderer::Open(const TerminalDevice& device) {
   in_ = in_fd >= 0 ? fdopen(in_fd, "r") : nullptr;
   termios modes{};
   const bool have_modes = tcgetattr(device.input_fd, &modes) == 0;
+  // Before newterm, which would otherwise claim the ending signals itself.
+  InstallSignalHandlers();
   if (out_ != nullptr && in_ != nullptr) screen_ = newterm(device.term, out_, in_);
   if (screen_ == nullptr) {
+    RemoveSignalHandlers();
     if (out_ != nullptr) fclose(out_);
     else if (out_fd >= 0) close(out_fd);
     if (in_ != nullptr) fclose(in_);
@@ -113,6 +132,7 @@ void TerminalRenderer::Open(const TerminalDevice& device) {
     return;  // an unknown terminal type: headless
   }
   input_fd_ = in_fd;
+  output_fd_ = out_fd;
   raw();
   noecho();
   nonl();
@@ -120,84 +140,131 @@ void TerminalRenderer::Open(const TerminalDevice& device) {
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);
   meta(stdscr, TRUE);
-  idlok(stdscr, TRUE);
   set_escdelay(kEscapeDelayMs);
-  SetUpColours();
+  // curses clears the screen once now, so that reading keys (which
+  // refreshes a touched window) never paints over the frames drawn here.
+  wnoutrefresh(stdscr);
+  doupdate();
+
+  const auto string_capability = [](const char* name) -> const char* {
+    const char* value = tigetstr(name);
+    return value == reinterpret_cast<const char*>(-1) ? nullptr : value;
+  };
+  caps_.cup = string_capability("cup");
+  caps_.sgr0 = string_capability("sgr0");
+  caps_.bold = string_capability("bold");
+  caps_.blink = string_capability("blink");
+  caps_.rev = string_capability("rev");
+  caps_.setaf = string_capability("setaf");
+  caps_.setab = string_capability("setab");
+  caps_.civis = string_capability("civis");
+  caps_.cnorm = string_capability("cnorm");
+  caps_.last_cell_scrolls = tigetflag("am") == 1 && tigetflag("xenl") != 1;
+  const int colours = tigetnum("colors");
+  depth_ = caps_.setaf == nullptr || caps_.setab == nullptr ? ColourDepth::kNone
+           : colours >= 16                                            ? ColourDepth::kSixteen
+           : colours >= 8                                             ? ColourDepth::kEight
+                                                                      : ColourDepth::kNone;
 
   g_restore.output_fd = out_fd;
   g_restore.input_fd = in_fd;
   g_restore.modes = modes;
   g_restore.have_modes = have_modes;
-  g_restore.length = 0;
-  for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) AppendCapability(name);
+  std::string restore;
+  for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) AppendCapability(restore, tigetstr(name));
+  g_restore.length = std::min(restore.size(), sizeof g_restore.sequence);
+  std::memcpy(g_restore.sequence, restore.data(), g_restore.length);
   g_restore.armed = true;
   g_open_renderer = this;
   static const bool registered = std::atexit(CloseAtExit) == 0;
   (void)registered;
-  InstallSignalHandlers();
   shown_valid_ = false;
 }
 
-void TerminalRenderer::SetUpColours() {
-  depth_ = ColourDepth::kNone;
-  if (!has_colors() || start_color() != OK) return;
-  if (COLORS >= 16 && COLOR_PAIRS >= 128) {
-    depth_ = ColourDepth::kSixteen;
-  } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
-    depth_ = ColourDepth::kEight;
-  } else {
+void TerminalRenderer::Emit(const char* capability) { AppendCapability(frame_, capability); }
+
+void TerminalRenderer::MoveTo(int row, int col) {
+  if (row == terminal_row_ && col == terminal_col_) return;
+  if (caps_.cup != nullptr) Emit(tiparm(caps_.cup, row - 1, col - 1));
+  terminal_row_ = row;
+  terminal_col_ = col;
+}
+
+void TerminalRenderer::SetAttribute(uint8_t attr) {
+  if (attr == terminal_attr_) return;
+  const CellStyle style = StyleForAttribute(attr, depth_);
+  const CellStyle was = terminal_attr_ < 0 ? CellStyle{} : StyleForAttribute(static_cast<uint8_t>(terminal_attr_), depth_);
+  // Only sgr0 turns bold, blink or reverse off, and it resets the colours too.
+  const bool reset = terminal_attr_ < 0 || (was.bold && !style.bold) || (was.blink && !style.blink) ||
+                     (was.reverse && !style.reverse);
+  if (reset) Emit(caps_.sgr0);
+  if (style.bold && (reset || !was.bold)) Emit(caps_.bold);
+  if (style.blink && (reset || !was.blink)) Emit(caps_.blink);
+  if (style.reverse && (reset || !was.reverse)) Emit(caps_.rev);
+  if (depth_ != ColourDepth::kNone) {
+    if (reset || style.foreground != was.foreground) Emit(tiparm(caps_.setaf, style.foreground));
+    if (reset || style.background != was.background) Emit(tiparm(caps_.setab, style.background));
+  }
+  terminal_attr_ = attr;
+}
+
+void TerminalRenderer::AppendGlyph(uint8_t ch) {
+  if (!utf8_) {
+    frame_ += Cp437ToAscii(ch);
     return;
   }
-  const int span = depth_ == ColourDepth::kSixteen ? 16 : 8;
-  pair_zero_is_grey_ = COLOR_PAIRS <= span * 8;
-  if (pair_zero_is_grey_) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
-  for (int background = 0; background < 8; ++background) {
-    for (int foreground = 0; foreground < span; ++foreground) {
-      const short pair = PairFor({static_cast<short>(foreground), static_cast<short>(background)});
-      if (pair != 0) init_pair(pair, static_cast<short>(foreground), static_cast<short>(background));
-    }
+  const char32_t code = Cp437ToUnicode(ch);  // all of them below 0x10000
+  if (code < 0x80) {
+    frame_ += static_cast<char>(code);
+  } else if (code < 0x800) {
+    frame_ += static_cast<char>(0xC0 | code >> 6);
+    frame_ += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    frame_ += static_cast<char>(0xE0 | code >> 12);
+    frame_ += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+    frame_ += static_cast<char>(0x80 | (code & 0x3F));
   }
 }
 
-short TerminalRenderer::PairFor(const CellStyle& style) const {
-  if (depth_ == ColourDepth::kNone) return 0;
-  const int span = depth_ == ColourDepth::kSixteen ? 16 : 8;
-  const int index = style.background * span + style.foreground;
-  // Pair 0 is the terminal's default colours and cannot be set; when every
-  // pair is needed, grey on black (index 7) takes it and index 0 takes 7.
-  return static_cast<short>(pair_zero_is_grey_ ? index ^ 7 : index + 1);
-}
-
-void TerminalRenderer::DrawCell(int row, int col, const ScreenCell& cell) {
-  const CellStyle style = StyleForAttribute(cell.attr, depth_);
-  attr_t attrs = A_NORMAL;
-  if (style.bold) attrs |= A_BOLD;
-  if (style.blink) attrs |= A_BLINK;
-  if (style.reverse) attrs |= A_REVERSE;
-  const wchar_t text[2] = {utf8_ ? static_cast<wchar_t>(Cp437ToUnicode(cell.ch))
-                                 : static_cast<wchar_t>(static_cast<unsigned char>(Cp437ToAscii(cell.ch))),
-                           L'\0'};
-  cchar_t glyph;
-  setcchar(&glyph, text, attrs, PairFor(style), nullptr);
-  mvwadd_wch(stdscr, row - 1, col - 1, &glyph);  // the bottom-right cell answers ERR yet is drawn
+void TerminalRenderer::Send() {
+  size_t sent = 0;
+  while (sent < frame_.size()) {
+    const ssize_t n = write(output_fd_, frame_.data() + sent, frame_.size() - sent);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // the terminal is gone; the door goes on headless in effect
+    sent += static_cast<size_t>(n);
+  }
+  frame_.clear();
 }
 
 void TerminalRenderer::Refresh() {
   if (!Active() || (shown_valid_ && model_.Generation() == shown_generation_)) return;
   set_term(screen_);
-  for (int row = 1; row <= ScreenModel::kRows; ++row) {
-    for (int col = 1; col <= ScreenModel::kColumns; ++col) {
+  if (!shown_valid_) terminal_attr_ = terminal_row_ = terminal_col_ = terminal_cursor_visible_ = -1;
+  // A terminal smaller than the PC screen shows its top left part.
+  const int rows = std::min(ScreenModel::kRows, LINES);
+  const int cols = std::min(ScreenModel::kColumns, COLS);
+  for (int row = 1; row <= rows; ++row) {
+    for (int col = 1; col <= cols; ++col) {
       const ScreenCell& cell = model_.At(row, col);
       ScreenCell& shown = shown_[(row - 1) * ScreenModel::kColumns + (col - 1)];
       if (shown_valid_ && shown == cell) continue;
-      DrawCell(row, col, cell);
       shown = cell;
+      if (row == LINES && col == COLS && caps_.last_cell_scrolls) continue;
+      MoveTo(row, col);
+      SetAttribute(cell.attr);
+      AppendGlyph(cell.ch);
+      // After the last column the terminal's cursor is best not guessed at.
+      terminal_col_ = col < COLS ? col + 1 : -1;
     }
   }
-  curs_set(model_.CursorVisible() ? 1 : 0);
-  wmove(stdscr, model_.CursorRow() - 1, model_.CursorColumn() - 1);
-  wnoutrefresh(stdscr);
-  doupdate();
+  const int visible = model_.CursorVisible() ? 1 : 0;
+  if (visible != terminal_cursor_visible_) {
+    Emit(visible ? caps_.cnorm : caps_.civis);
+    terminal_cursor_visible_ = visible;
+  }
+  MoveTo(std::min(model_.CursorRow(), rows), std::min(model_.CursorColumn(), cols));
+  Send();
   shown_valid_ = true;
   shown_generation_ = model_.Generation();
 }
@@ -205,7 +272,11 @@ void TerminalRenderer::Refresh() {
 void TerminalRenderer::Redraw() {
   if (!Active()) return;
   set_term(screen_);
+  // curses repaints its own (blank) idea of the screen now rather than at
+  // the next key read, then the next Refresh draws every cell again.
   clearok(curscr, TRUE);
+  wnoutrefresh(stdscr);
+  doupdate();
   shown_valid_ = false;
 }
 
@@ -225,15 +296,18 @@ void TerminalRenderer::Close() {
   if (!Active()) return;
   g_restore.armed = false;
   RemoveSignalHandlers();
+  // curses does not know the colours and cursor the frames left behind.
   set_term(screen_);
-  curs_set(1);
+  Emit(caps_.sgr0);
+  Emit(caps_.cnorm);
+  Send();
   endwin();
   delscreen(screen_);
   screen_ = nullptr;
   fclose(out_);
   fclose(in_);
   out_ = in_ = nullptr;
-  input_fd_ = -1;
+  input_fd_ = output_fd_ = -1;
   g_open_renderer = nullptr;
 }
 

@@ -1,16 +1,20 @@
 #pragma once
-// Mirrors a ScreenModel onto the sysop's real terminal through ncursesw:
-// CP437 glyphs as Unicode (ASCII stand-ins when the locale is not UTF-8),
-// PC attributes as the terminal's colours, and only the cells that changed
-// since the last Refresh. While it is open the terminal is in raw mode; it
-// is given back (modes, colours, cursor, screen) at Close, at the program's
-// exit and on a fatal signal. Without a terminal it is headless: Refresh
-// and Bell do nothing and there are no keys.
+// Mirrors a ScreenModel onto the sysop's real terminal: CP437 glyphs as
+// Unicode (ASCII stand-ins when the locale is not UTF-8), PC attributes as
+// the terminal's colours, and only the cells that changed since the last
+// Refresh. ncursesw sets the terminal up (raw mode, keypad, alternate
+// screen), decodes its keys and gives it back; the frames themselves are
+// composed here from the terminal's terminfo strings and leave in one
+// write, where curses would flush about every line. The terminal is given
+// back (modes, colours, cursor, screen) at Close, at the program's exit and
+// on a fatal signal. Without a terminal it is headless: Refresh and Bell do
+// nothing and there are no keys.
 #include <curses.h>
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "platform/console/screen_model.h"
 #include "platform/console/terminal_colours.h"
@@ -32,6 +36,7 @@ class TerminalRenderer {
   // How long a lone ESC waits for the rest of a key sequence.
   static constexpr int kEscapeDelayMs = 100;
 
+  // Only one renderer holds the terminal at a time; a second one is headless.
   TerminalRenderer(const ScreenModel& model, std::optional<TerminalDevice> device);
   ~TerminalRenderer();
   TerminalRenderer(const TerminalRenderer&) = delete;
@@ -54,22 +59,45 @@ class TerminalRenderer {
   int InputDescriptor() const { return Active() ? input_fd_ : -1; }
 
  private:
+  // The terminfo strings a frame is made of, by their terminfo names; null
+  // when the terminal lacks one.
+  struct Capabilities {
+    const char* cup = nullptr;
+    const char* sgr0 = nullptr;
+    const char* bold = nullptr;
+    const char* blink = nullptr;
+    const char* rev = nullptr;
+    const char* setaf = nullptr;
+    const char* setab = nullptr;
+    const char* civis = nullptr;
+    const char* cnorm = nullptr;
+    bool last_cell_scrolls = false;  // auto margins without the newline glitch
+  };
+
   void Open(const TerminalDevice& device);
-  void SetUpColours();
-  short PairFor(const CellStyle& style) const;
-  void DrawCell(int row, int col, const ScreenCell& cell);
+  void Emit(const char* capability);
+  void MoveTo(int row, int col);
+  void SetAttribute(uint8_t attr);
+  void AppendGlyph(uint8_t ch);
+  void Send();
 
   const ScreenModel& model_;
   SCREEN* screen_ = nullptr;
   FILE* out_ = nullptr;
   FILE* in_ = nullptr;
   int input_fd_ = -1;
+  int output_fd_ = -1;
   bool utf8_ = false;
   ColourDepth depth_ = ColourDepth::kNone;
-  bool pair_zero_is_grey_ = false;  // too few pairs to leave pair 0 unused
+  Capabilities caps_;
+  std::string frame_;  // the bytes of the frame being composed
   std::array<ScreenCell, ScreenModel::kRows * ScreenModel::kColumns> shown_{};
   bool shown_valid_ = false;
   uint64_t shown_generation_ = 0;
+  int terminal_attr_ = -1;  // the attribute the terminal is in, -1 unknown
+  int terminal_row_ = -1;   // where the terminal's cursor is, -1 unknown
+  int terminal_col_ = -1;
+  int terminal_cursor_visible_ = -1;
 };
 
 }  // namespace ky

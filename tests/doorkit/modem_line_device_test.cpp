@@ -6,10 +6,12 @@
 
 #include <cstdlib>
 
+#include "doorkit/door_exit.h"
 #include "doorkit/idle_release.h"
 #include "doorkit/modem_line.h"
 #include "fakes/pty_pair.h"
 #include "fakes/recording_screen.h"
+#include "fakes/scratch_dir.h"
 
 namespace ky {
 namespace {
@@ -32,9 +34,8 @@ TEST(ModemLineDeviceTest, UartLayerOnComPortTalksToTheCaller) {
 
   ModemLine line;
   testing::RecordingScreen screen;
-  const auto failure = line.CommOpen(Remote(1, false), screen);
+  line.CommOpen(Remote(1, false), screen);
   unsetenv("KYDOOR_COM2");
-  ASSERT_FALSE(failure.has_value()) << LineOpenMessage(*failure);
   EXPECT_EQ(screen.Text(), "\xFE Opening: COM2: BBS locked at 2400bps N81\r\n");
 
   for (char c : std::string("Welcome\r\n")) line.SendChar(c);
@@ -59,9 +60,8 @@ TEST(ModemLineDeviceTest, FossilLayerUsesTheLineTheBoardHandsOver) {
   {
     ModemLine line;
     testing::RecordingScreen screen;
-    const auto failure = line.CommOpen(Remote(0, true), screen);
+    line.CommOpen(Remote(0, true), screen);
     unsetenv("KYDOOR_LINE");
-    ASSERT_FALSE(failure.has_value()) << LineOpenMessage(*failure);
     EXPECT_EQ(screen.Text(), "\xFE Opening: COM1: BBS locked at 19200bps N81\r\n");
     line.SendChar('A');
     line.CommClose();  // sends what is queued before letting go
@@ -73,16 +73,16 @@ TEST(ModemLineDeviceTest, FossilLayerUsesTheLineTheBoardHandsOver) {
   close(fds[1]);
 }
 
-TEST(ModemLineDeviceTest, MissingDeviceIsAFailureNamingDeviceAndReason) {
+TEST(ModemLineDeviceTest, MissingDeviceEndsTheDoorNamingDeviceAndReason) {
+  testing::ScratchDir dir(true);
   setenv("KYDOOR_COM3", "/nonexistent/ttyS2", 1);
   ModemLine line;
   testing::RecordingScreen screen;
-  const auto failure = line.CommOpen(Remote(2, false), screen);
+  EXPECT_THROW(line.CommOpen(Remote(2, false), screen), DoorExit);
   unsetenv("KYDOOR_COM3");
-  ASSERT_TRUE(failure.has_value());
-  EXPECT_EQ(LineOpenMessage(*failure),
-            "Cannot open the modem line COM3 (/nonexistent/ttyS2): No such file or directory.");
-  EXPECT_FALSE(line.CarrierPresent());
+  EXPECT_NE(screen.Text().find("Cannot open the modem line COM3 (/nonexistent/ttyS2): No such file or directory.\r\n"),
+            std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(dir / "error.log"));
 }
 
 }  // namespace

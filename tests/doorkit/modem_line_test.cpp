@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
+#include "doorkit/crash_report.h"
+#include "doorkit/door_exit.h"
+#include "fakes/fake_clock.h"
 #include "fakes/recording_screen.h"
+#include "fakes/scratch_dir.h"
 #include "platform/line/memory_port.h"
 
 namespace ky {
@@ -26,7 +33,7 @@ class ModemLineTest : public ::testing::Test {
 TEST_F(ModemLineTest, LocalModeTouchesNothingAndHasCarrier) {
   port_.SetCarrier(false);
   CallerInfo local;
-  EXPECT_FALSE(line_.CommOpen(local, screen_).has_value());
+  line_.CommOpen(local, screen_);
   EXPECT_TRUE(screen_.Text().empty());
   EXPECT_TRUE(line_.CarrierPresent());
   EXPECT_EQ(line_.PortHandle(), nullptr);
@@ -37,7 +44,7 @@ TEST_F(ModemLineTest, LocalModeTouchesNothingAndHasCarrier) {
 
 TEST_F(ModemLineTest, OpenRaisesLinesSetsFlowAndWritesTheOpeningLine) {
   port_.SetSettings({2400, 2, 7, 1});
-  EXPECT_FALSE(line_.CommOpen(Remote(0), screen_).has_value());
+  line_.CommOpen(Remote(0), screen_);
   EXPECT_EQ(screen_.Text(), "\xFE Opening: COM1: BBS locked at 2400bps E71\r\n");
   EXPECT_TRUE(port_.Dtr());
   EXPECT_TRUE(port_.Rts());
@@ -146,19 +153,38 @@ TEST_F(ModemLineTest, CloseGivesUpOnAPeerThatNeverTakesMore) {
   EXPECT_TRUE(port_.Deactivated());
 }
 
-TEST(ModemLineOpenTest, PortThatCannotOpenIsReportedAndNeverUsed) {
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(ModemLineOpenTest, PortThatCannotOpenIsACrashReportAndTheEnd) {
+  testing::ScratchDir dir(true);
+  testing::FakeClock clock;
+  clock.SetNow({2026, 12, 17, 9, 5, 7, 0});
   int opens = 0;
-  ModemLine line([&](const CallerInfo&) {
-    ++opens;
-    return OpenResult{nullptr, {"COM2 (/dev/ttyS1)", "Permission denied", kCannotOpenPort}};
-  });
+  ModemLine line(
+      [&](const CallerInfo&) {
+        ++opens;
+        return OpenResult{nullptr, {"COM2 (/dev/ttyS1)", "Permission denied", kCannotOpenPort}};
+      },
+      clock);
   testing::RecordingScreen screen;
-  auto failure = line.CommOpen(Remote(1), screen);
-  ASSERT_TRUE(failure.has_value());
+  try {
+    line.CommOpen(Remote(1), screen);
+    FAIL() << "the door went on without its line";
+  } catch (const DoorExit& exit) {
+    EXPECT_EQ(exit.code, 0);
+  }
+  const std::string message = "Cannot open the modem line COM2 (/dev/ttyS1): Permission denied.";
   EXPECT_EQ(opens, 1);
-  EXPECT_EQ(LineOpenMessage(*failure), "Cannot open the modem line COM2 (/dev/ttyS1): Permission denied.");
+  EXPECT_EQ(screen.Text(), "\r\n" + message + "\r\n\r\n");
+  EXPECT_EQ(ReadFile(dir / "error.log"), CrashEntry(message, clock.Now()));
   EXPECT_EQ(line.CommStatus(), kCannotOpenPort);
-  EXPECT_TRUE(screen.Text().empty());
+
+  // Nothing uses the port that did not open.
   EXPECT_FALSE(line.CarrierPresent());
   EXPECT_FALSE(line.CharReady());
   EXPECT_EQ(line.ReceiveChar(), 255);
@@ -174,7 +200,8 @@ TEST(ModemLineOpenTest, OpenerIsNotAskedInLocalMode) {
     return {};
   });
   testing::RecordingScreen screen;
-  EXPECT_FALSE(line.CommOpen(CallerInfo{}, screen).has_value());
+  line.CommOpen(CallerInfo{}, screen);
+  EXPECT_TRUE(screen.Text().empty());
 }
 
 TEST(ModemLineOpenTest, OpenedPortIsOwnedAndUsed) {
@@ -185,7 +212,7 @@ TEST(ModemLineOpenTest, OpenedPortIsOwnedAndUsed) {
     return OpenResult{std::move(port), {}};
   });
   testing::RecordingScreen screen;
-  ASSERT_FALSE(line.CommOpen(Remote(), screen).has_value());
+  line.CommOpen(Remote(), screen);
   EXPECT_EQ(line.PortHandle(), opened);
   EXPECT_EQ(screen.Text(), "\xFE Opening: COM1: BBS locked at 38400bps N81\r\n");
 }

@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "doorkit/door_settings.h"
+
 namespace ky {
 namespace {
 

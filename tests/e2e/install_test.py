@@ -11,7 +11,7 @@ import unittest
 import kytest
 
 BUILD = os.path.dirname(os.path.abspath(kytest.BIN))
-PROGRAMS = ("kydoor", "nitejob")
+PROGRAMS = ("kydoor", "nitejob", "kyzm")
 NAME_ENTRY = 31  # a name entry of PUSERn.DAT: length byte and 30 characters
 OPTION_ENTRY = 34  # an entry of BUSERn.DAT: ComputerPlay, MissedTurns, Reserved, alias
 
@@ -157,6 +157,28 @@ class InstalledPrograms(kytest.ScratchTestCase):
             expected += ["-c", f'mount c "{self.dir}"', "-c", "c:", "-c", f"dos\\{program}.EXE {tail}",
                          "-c", "exit", "dummy"]
         self.assertEqual(self.read("dosbox.txt").decode().split("\n"), expected + [""])
+
+    def test_kyzm_receives_from_sz_as_its_page_shows(self):
+        self.write("orders.trn", os.urandom(70000))
+        os.mkdir(self.path("GAME1"))
+        script = ("mkfifo to-kyzm from-kyzm\n"
+                  "sz orders.trn <from-kyzm >to-kyzm 2>/dev/null &\n"
+                  '"$KYZM" recv GAME1/PLAYER3.TRN >from-kyzm <to-kyzm\n'
+                  "status=$?\nwait\nexit $status\n")
+        run = subprocess.run(["sh", "-c", script], cwd=self.dir, capture_output=True, timeout=60,
+                             env=dict(os.environ, KYZM=self.installed("kyzm")))
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(self.read("GAME1/PLAYER3.TRN"), self.read("orders.trn"))
+
+    def test_kyzm_says_why_a_send_failed(self):
+        script = ("mkfifo to-kyzm from-kyzm\n"
+                  "rz <from-kyzm >to-kyzm 2>/dev/null &\n"
+                  '"$KYZM" send PLAYER3.RST >from-kyzm <to-kyzm\n'
+                  "status=$?\nwait\nexit $status\n")
+        run = subprocess.run(["sh", "-c", script], cwd=self.dir, capture_output=True, timeout=60,
+                             env=dict(os.environ, KYZM=self.installed("kyzm")))
+        self.assertEqual((run.returncode, run.stderr),
+                         (1, b"kyzm: PLAYER3.RST: Zmodem - specified file does not exist (9932)\n"))
 
 
 if __name__ == "__main__":

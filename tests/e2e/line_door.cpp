@@ -3,7 +3,8 @@
 // the caller types and waits between keys as the door's key wait does.
 //   line_door uart|fossil
 // Keys: q ends normally, e ends through the general error exit (101),
-// x calls exit(3) without closing the line. Carrier loss ends with 0.
+// x calls exit(3) without closing the line. Carrier loss ends with 0, and
+// so does a line that cannot be opened (with a crash entry in "error.log").
 // The local screen is standard error.
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 
 #include "doorkit/idle_release.h"
 #include "doorkit/modem_line.h"
+#include "doorkit/door_exit.h"
 #include "platform/process/runtime_error.h"
 
 namespace {
@@ -27,16 +29,13 @@ void Send(ky::ModemLine& line, std::string_view text) {
   for (char c : text) line.SendChar(static_cast<uint8_t>(c));
 }
 
-int RunDoor(bool use_fossil) {
+int RunLineDoor(bool use_fossil) {
   ErrorStreamScreen screen;
   ky::CallerInfo info;
   info.LocalMode = false;
   info.UseFossil = use_fossil;
   ky::ModemLine line;
-  if (const auto failure = line.CommOpen(info, screen)) {
-    screen.WriteLine(ky::LineOpenMessage(*failure));
-    return 0;
-  }
+  line.CommOpen(info, screen);
   const ky::IdleRelease release(line, nullptr);
   Send(line, "READY\r\n");
   while (true) {
@@ -69,5 +68,5 @@ int main(int argc, char** argv) {
     return 2;
   }
   const bool use_fossil = std::string_view(argv[1]) == "fossil";
-  return ky::RunWithErrorExit([&] { return RunDoor(use_fossil); }, stderr);
+  return ky::RunDoor([&] { return RunLineDoor(use_fossil); }, stderr);
 }

@@ -32,10 +32,11 @@ def read_until(fd, wanted, timeout=5.0):
     return got
 
 
-class UartLayerTest(unittest.TestCase):
+class UartLayerTest(kytest.ScratchTestCase):
     """The door on COM1, a pseudo-terminal the test's caller side talks to."""
 
     def setUp(self):
+        super().setUp()
         self.open_masters = set()
         self.start_door()
 
@@ -123,12 +124,15 @@ class UartLayerTest(unittest.TestCase):
                 self.assertIn(b"Carrier lost.", screen)
                 self.assert_given_back()
 
-    def test_missing_device_is_reported_on_the_local_screen(self):
+    def test_missing_device_is_reported_on_the_local_screen_and_in_the_crash_log(self):
         env = dict(os.environ, KYDOOR_COM1="/nonexistent/ttyS0")
-        done = subprocess.run([DOOR, "uart"], env=env, capture_output=True, timeout=5)
+        done = subprocess.run([DOOR, "uart"], env=env, capture_output=True, timeout=5, cwd=self.dir)
         self.assertEqual(done.returncode, 0)
-        self.assertIn(b"Cannot open the modem line COM1 (/nonexistent/ttyS0): No such file or directory.",
-                      done.stderr)
+        message = b"Cannot open the modem line COM1 (/nonexistent/ttyS0): No such file or directory."
+        self.assertIn(message + b"\r\n", done.stderr)
+        log = self.read("error.log").split(b"\r\n")
+        self.assertTrue(log[0].startswith(b"This Door has just crashed.  Time : "))
+        self.assertEqual(log[2:], [message, b"", b""])
 
 
 class FossilLayerTest(unittest.TestCase):

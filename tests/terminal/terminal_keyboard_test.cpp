@@ -1,52 +1,14 @@
 #include "platform/console/terminal_keyboard.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 
 #include "platform/console/key_decoding.h"
+#include "terminal/pipe_terminal.h"
 
 namespace ky {
 namespace {
-
-// A terminal of a given type on pipes: the test types bytes into one and
-// reads what the renderer draws from the other.
-class PipeTerminal {
- public:
-  explicit PipeTerminal(const char* term) {
-    setenv("LC_ALL", "C.UTF-8", 1);
-    setenv("LINES", "25", 1);  // a pipe has no window size
-    setenv("COLUMNS", "80", 1);
-    EXPECT_EQ(pipe(keys_), 0);
-    EXPECT_EQ(pipe(output_), 0);
-    fcntl(output_[0], F_SETFL, O_NONBLOCK);
-    renderer_.emplace(model, TerminalDevice{keys_[0], output_[1], term});
-    Drain();
-  }
-  ~PipeTerminal() {
-    renderer_.reset();
-    for (int fd : {keys_[0], keys_[1], output_[0], output_[1]}) close(fd);
-  }
-  void Type(std::string_view bytes) { EXPECT_EQ(write(keys_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
-  // Everything drawn since the last call.
-  std::string Drain() {
-    std::string drawn;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(output_[0], buffer, sizeof buffer)) > 0) drawn.append(buffer, n);
-    return drawn;
-  }
-  TerminalRenderer& renderer() { return *renderer_; }
-
-  ScreenModel model;
-
- private:
-  int keys_[2] = {-1, -1};
-  int output_[2] = {-1, -1};
-  std::optional<TerminalRenderer> renderer_;
-};
 
 std::string ReadAll(Keyboard& keyboard) {
   std::string keys;
@@ -105,33 +67,6 @@ TEST(TerminalKeyboard, HeadlessHasNoKeysAndNothingToWaitOn) {
   EXPECT_FALSE(keyboard.KeyPressed());
   EXPECT_EQ(keyboard.WaitDescriptor(), -1);
   renderer.Refresh();  // nothing to draw on, nothing happens
-}
-
-TEST(TerminalRenderer, UnknownTerminalTypeIsHeadless) {
-  PipeTerminal terminal("no-such-terminal-type");
-  EXPECT_FALSE(terminal.renderer().Active());
-}
-
-TEST(TerminalRenderer, LocalTerminalIsNeverTheCallersLine) {
-  EXPECT_FALSE(LocalTerminal(true).has_value());
-}
-
-TEST(TerminalRenderer, RefreshWritesOnlyWhatChanged) {
-  PipeTerminal terminal("xterm");
-  terminal.model.WriteAt(1, 1, 0x1E, "Kyran Stars");
-  terminal.model.WriteAt(25, 80, 0x07, "\xdb");
-  terminal.renderer().Refresh();
-  const std::string first = terminal.Drain();
-  EXPECT_NE(first.find("Kyran Stars"), std::string::npos);
-  EXPECT_NE(first.find("\xe2\x96\x88"), std::string::npos);  // the full block in UTF-8
-  terminal.renderer().Refresh();
-  EXPECT_EQ(terminal.Drain(), "");  // nothing changed, nothing written
-  terminal.model.WriteAt(12, 40, 0x07, "\x01");
-  terminal.renderer().Refresh();
-  const std::string second = terminal.Drain();
-  EXPECT_NE(second.find("\xe2\x98\xba"), std::string::npos);  // CP437 1 is a smiling face
-  EXPECT_LT(second.size(), 40u);
-  EXPECT_EQ(second.find("Kyran"), std::string::npos);
 }
 
 TEST(PcKeyBytes, KeyCodesWithoutAPcKeyAreDropped) {

@@ -1,0 +1,139 @@
+// 1 MiB sent through each line layer as the door sends it (SendChar per
+// byte), with the caller's side reading as fast as it can: throughput and
+// write() calls per KiB, against plain blocking write()s of 4 KiB on the
+// same kind of descriptor.
+#include <pty.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "doorkit/modem_line.h"
+#include "platform/line/descriptor_line.h"
+#include "platform/line/serial_port.h"
+#include "platform/line/stream_line.h"
+
+namespace {
+
+constexpr size_t kBytes = 1 << 20;
+
+class NullScreen final : public ky::LocalScreen {
+ public:
+  void Write(std::string_view) override {}
+};
+
+struct Figures {
+  double seconds = 0;
+  size_t received = 0;
+  uint64_t write_calls = 0;
+};
+
+// Reads `kBytes` from `fd` (the caller's side) on its own thread.
+std::thread Drain(int fd, size_t& received) {
+  return std::thread([fd, &received] {
+    std::vector<char> buffer(65536);
+    while (received < kBytes) {
+      const ssize_t n = read(fd, buffer.data(), buffer.size());
+      if (n <= 0) break;
+      received += static_cast<size_t>(n);
+    }
+  });
+}
+
+Figures ThroughTheDoor(const ky::PortOpener& opener, bool use_fossil, int caller_fd) {
+  Figures figures;
+  ky::ModemLine line(opener);
+  ky::CallerInfo caller;
+  caller.LocalMode = false;
+  caller.UseFossil = use_fossil;
+  NullScreen screen;
+  line.CommOpen(caller, screen);
+  std::thread reader = Drain(caller_fd, figures.received);
+  const auto start = std::chrono::steady_clock::now();
+  for (size_t i = 0; i < kBytes; ++i) line.SendChar(static_cast<uint8_t>(i));
+  line.CommClose();
+  reader.join();
+  figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  figures.write_calls = dynamic_cast<ky::DescriptorLine&>(*line.PortHandle()).WriteCalls();
+  return figures;
+}
+
+Figures PlainWrites(int door_fd, int caller_fd) {
+  Figures figures;
+  std::vector<char> block(4096, 'x');
+  std::thread reader = Drain(caller_fd, figures.received);
+  const auto start = std::chrono::steady_clock::now();
+  for (size_t sent = 0; sent < kBytes; sent += block.size()) {
+    if (write(door_fd, block.data(), block.size()) != static_cast<ssize_t>(block.size())) break;
+    ++figures.write_calls;
+  }
+  reader.join();
+  figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return figures;
+}
+
+std::string Report(const char* layer, const Figures& door, const Figures& plain) {
+  const double mib = static_cast<double>(kBytes) / (1 << 20);
+  char text[512];
+  std::snprintf(text, sizeof text,
+                "%-22s %7.1f MiB/s, %5.2f write()/KiB (%zu bytes arrived) | plain 4 KiB write(): %7.1f MiB/s, "
+                "%5.2f write()/KiB | ratio %.2f\n",
+                layer, mib / door.seconds, door.write_calls / 1024.0, door.received, mib / plain.seconds,
+                plain.write_calls / 1024.0, plain.seconds / door.seconds);
+  return text;
+}
+
+}  // namespace
+
+int main() {
+  std::string report;
+
+  {  // UART layer on a pseudo-terminal
+    int master, slave;
+    char name[256];
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return 1;
+    setenv("KYDOOR_COM1", name, 1);
+    const Figures door = ThroughTheDoor([](const ky::CallerInfo&) { return ky::SerialPort::Open(0); }, false, master);
+    const Figures plain = PlainWrites(slave, master);
+    report += Report("UART, pseudo-terminal", door, plain);
+    close(master);
+    close(slave);
+  }
+  {  // FOSSIL layer on an inherited socket
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return 1;
+    const std::string spec = "fd:" + std::to_string(fds[0]);
+    const Figures door = ThroughTheDoor([&](const ky::CallerInfo&) { return ky::StreamLine::Open(spec.c_str()); },
+                                        true, fds[1]);
+    const Figures plain = PlainWrites(fds[0], fds[1]);
+    report += Report("FOSSIL, socket", door, plain);
+    close(fds[0]);
+    close(fds[1]);
+  }
+  {  // FOSSIL layer on the standard streams, two pipes
+    int to_caller[2], from_caller[2];
+    if (pipe(to_caller) != 0 || pipe(from_caller) != 0) return 1;
+    std::fflush(stdout);
+    const int saved_in = dup(STDIN_FILENO);
+    const int saved_out = dup(STDOUT_FILENO);
+    dup2(from_caller[0], STDIN_FILENO);
+    dup2(to_caller[1], STDOUT_FILENO);
+    const Figures door = ThroughTheDoor([](const ky::CallerInfo&) { return ky::StreamLine::Open(nullptr); }, true,
+                                        to_caller[0]);
+    dup2(saved_in, STDIN_FILENO);
+    dup2(saved_out, STDOUT_FILENO);
+    for (int fd : {saved_in, saved_out, from_caller[0], from_caller[1]}) close(fd);
+    const Figures plain = PlainWrites(to_caller[1], to_caller[0]);
+    report += Report("FOSSIL, pipe", door, plain);
+    close(to_caller[0]);
+    close(to_caller[1]);
+  }
+  std::fputs(report.c_str(), stdout);
+  return 0;
+}

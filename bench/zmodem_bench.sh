@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Zmodem benchmarks: kyzm side by side with lrzsz (sz, rz) in the same run,
+# over the zbench line simulator (set ZBENCH to its zbench.py).
+#   1. clean unlimited line, CLEAN_SIZE (64M): throughput of sz->rz, kyzm->rz,
+#      sz->kyzm, kyzm->kyzm and their ratio to sz->rz;
+#   2. 115200 bps, RATE_SIZE (1M) random data: efficiency against the ceiling
+#      that escaping and 1024-byte subpackets set;
+#   3. 115200 bps with bit errors (1e-5, 1e-4) over SEEDS (1 2 3),
+#      NOISE_SIZE (256K): median efficiency, and every run checked: a transfer
+#      reported successful must have delivered an intact file.
+# Usage: bench/zmodem_bench.sh [clean|rate|noise]...   (default: all three)
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+ZBENCH=${ZBENCH:-$here/../shared/tools/zbench/zbench.py}
+KYZM=${KYZM:-$here/build/bin/kyzm}
+CLEAN_SIZE=${CLEAN_SIZE:-64M}
+RATE_SIZE=${RATE_SIZE:-1M}
+NOISE_SIZE=${NOISE_SIZE:-256K}
+SEEDS=${SEEDS:-1 2 3}
+RUNS=${RUNS:-3}
+[ -f "$ZBENCH" ] || { echo "zbench.py not found; set ZBENCH" >&2; exit 1; }
+[ -x "$KYZM" ] || { echo "kyzm not built: $KYZM" >&2; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+declare -A SEND=([sz]="sz -q {file}" [kyzm]="$KYZM send {file}")
+declare -A RECV=([rz]="rz -q -y" [kyzm]="$KYZM recv {name}")
+pairs=("sz rz" "kyzm rz" "sz kyzm" "kyzm kyzm")
+
+run() {  # label json args...
+  local label=$1 json=$2; shift 2
+  python3 "$ZBENCH" --quiet --json "$json" --label "$label" --workdir "$work/$label" "$@" >/dev/null 2>&1 || true
+}
+
+summary() {  # json
+  python3 - "$1" <<'PY'
+import json, statistics, sys
+rows = [json.loads(l) for l in open(sys.argv[1])]
+runs = [r for r in rows if not r.get("summary")]
+by = {}
+for r in runs:
+    by.setdefault(r["label"], []).append(r)
+base = None
+for label, rs in by.items():
+    thr = statistics.median(r["throughput_Bps"] for r in rs)
+    eff = [r["efficiency"] for r in rs if r["efficiency"] is not None]
+    ok = sum(r["sha256_ok"] for r in rs)
+    lies = sum(1 for r in rs if r["recv_rc"] == 0 and r["send_rc"] == 0 and not r["sha256_ok"])
+    if base is None:
+        base = thr
+    line = "  %-22s %9.2f MB/s  ratio %.2f  intact %d/%d" % (label, thr / 1e6, thr / base, ok, len(rs))
+    if eff:
+        line += "  eff median %.1f%% (min %.1f%%, max %.1f%%)" % (100 * statistics.median(eff), 100 * min(eff), 100 * max(eff))
+    line += "  damaged-but-reported-ok %d" % lies
+    print(line)
+PY
+}
+
+clean() {
+  echo "== clean unlimited line, $CLEAN_SIZE, $RUNS runs each (ratio against sz->rz)"
+  local json=$work/clean.json
+  for p in "${pairs[@]}"; do
+    set -- $p
+    run "$1-to-$2" "$json" --send "${SEND[$1]}" --recv "${RECV[$2]}" --file "$CLEAN_SIZE" --runs "$RUNS"
+  done
+  summary "$json"
+}
+
+rate() {
+  echo "== 115200 bps, $RATE_SIZE random data (one run each, side by side)"
+  local file=$work/rate.bin json=$work/rate.json
+  python3 -c "import os,sys; open(sys.argv[1],'wb').write(os.urandom(int(sys.argv[2])))" "$file" \
+    "$(python3 -c "import sys; t=sys.argv[1].lower(); m={'k':1024,'m':1<<20}; print(int(float(t[:-1])*m[t[-1]]) if t[-1] in m else int(t))" "$RATE_SIZE")"
+  for p in "${pairs[@]}"; do
+    set -- $p
+    run "$1-to-$2" "$json" --send "${SEND[$1]}" --recv "${RECV[$2]}" --file "$file" --bps 115200 &
+  done
+  wait
+  summary "$json"
+  python3 - "$file" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+escaped = {0x18, 0x10, 0x90, 0x11, 0x91, 0x13, 0x93}
+extra, last = 0, 0
+for b in data:
+    if b in escaped or (b in (0x0D, 0x8D) and (last & 0x7F) == 0x40):
+        extra += 1
+    last = b
+blocks = (len(data) + 1023) // 1024
+framing = blocks * (2 + 4 * (1 + 7 / 256))  # ZDLE, frame end, CRC-32 (itself escaped now and then)
+print("  ceiling set by escaping and 1024-byte subpackets: %.1f%%" % (100 * len(data) / (len(data) + extra + framing)))
+PY
+}
+
+noise() {
+  for ber in 1e-5 1e-4; do
+    echo "== 115200 bps, bit error rate $ber both ways, $NOISE_SIZE, seeds $SEEDS"
+    local json=$work/noise-$ber.json
+    for p in "${pairs[@]}"; do
+      set -- $p
+      (for seed in $SEEDS; do
+         run "$1-to-$2" "$json.$1-$2" --send "${SEND[$1]}" --recv "${RECV[$2]}" --file "$NOISE_SIZE" \
+           --bps 115200 --ber "$ber" --seed "$seed" --timeout 900
+       done) &
+    done
+    wait
+    for p in "${pairs[@]}"; do set -- $p; cat "$json.$1-$2" >> "$json"; done
+    summary "$json"
+  done
+}
+
+[ $# -eq 0 ] && set -- clean rate noise
+for part in "$@"; do "$part"; done

@@ -1,0 +1,24 @@
+#pragma once
+// Keys and edited lines from the caller or the sysop, whichever types
+// first; a key typed locally counts exactly like one from the caller.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "doorkit/kit.h"
+
+namespace ky {
+
+// One key, with the watch on the caller (caller_watch.h) while waiting. A
+// local key has priority and goes through SysopKey while SysopKeys is on;
+// with it off an extended key comes as 0, then its scan code at the next
+// call. The status line is refreshed before the key is returned.
+uint8_t WaitKey(Kit& kit);
+
+// Empties `line` and reads an edited line of at most `max_length`
+// characters into it, echoed on both sides (line_editor.h), until Enter;
+// Enter is neither echoed nor followed by a line end. An echo that would
+// start in column 80 or beyond of the local screen gets a line end first.
+void InputLine(Kit& kit, std::string& line, size_t max_length);
+
+}  // namespace ky

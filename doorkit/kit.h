@@ -1,0 +1,53 @@
+#pragma once
+// The state of one door run that every kit operation works on: the caller
+// record and kit values, the clock, the modem line, the sysop's keyboard and
+// the local screen (a screen model drawn by the local ANSI interpreter), with
+// hooks to show the model on the sysop's terminal, to give the processor
+// away while waiting, and to pause. The door program builds one in main and
+// passes it to every operation; tests build one over fakes.
+#include <functional>
+
+#include "doorkit/caller_info.h"
+#include "doorkit/interpreted_screen.h"
+#include "doorkit/modem_line.h"
+#include "platform/clock/clock.h"
+#include "platform/console/ansi_interpreter.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/screen_model.h"
+
+namespace ky {
+
+struct Kit {
+  Kit(Clock& clock, ModemLine& line, ScreenModel& screen, Keyboard& keyboard)
+      : clock(clock), line(line), screen(screen), keyboard(keyboard) {}
+  Kit(const Kit&) = delete;
+  Kit& operator=(const Kit&) = delete;
+
+  // Filled by start-up, read by everything after.
+  CallerInfo caller;
+  KitValues values;
+
+  Clock& clock;
+  ModemLine& line;
+  // The sysop's screen as data (a renderer shows it, tests read it); `local`
+  // writes through the interpreter onto it: start-up's messages and every
+  // local copy of the caller's output.
+  ScreenModel& screen;
+  Keyboard& keyboard;
+  AnsiInterpreter ansi{screen};
+  InterpretedScreen local{ansi};
+
+  // Brings the sysop's terminal up to date with `screen`; called before
+  // every wait and before the program ends. Empty: nothing is shown.
+  std::function<void()> refresh;
+  // Gives the processor away for a short slice while a wait finds no input
+  // (IdleRelease). Empty: returns at once.
+  std::function<void()> idle_release;
+  // Pauses for the given milliseconds (the kick's farewell). Empty: no pause.
+  std::function<void(int milliseconds)> delay;
+};
+
+// Shows the screen, then gives one slice away: one pass of a key wait.
+void IdlePass(Kit& kit);
+
+}  // namespace ky

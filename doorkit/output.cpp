@@ -1,0 +1,46 @@
+#include "doorkit/output.h"
+
+#include "doorkit/macros.h"
+#include "doorkit/time_left.h"
+
+namespace ky {
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+void SendBytes(Kit& kit, std::string_view bytes) {
+  if (!kit.caller.LocalMode) {
+    for (char c : bytes) kit.line.SendChar(static_cast<uint8_t>(c));
+  }
+  kit.local.Write(bytes);
+}
+
+}  // namespace
+
+int16_t TimeLeft(const Kit& kit) { return TimeLeft(kit.caller, kit.clock.Now()); }
+
+void ExpandMacros(Kit& kit, std::string& text, size_t max_length) {
+  // Nothing is computed for a text that cannot hold a macro.
+  if (!MayHoldMacros(text)) return;
+  ExpandMacros(text, max_length, {kit.values.BoardName, kit.caller.CallerName, TimeLeft(kit)});
+}
+
+void SendText(Kit& kit, std::string_view text) {
+  std::string copy(text.substr(0, kMaxTextLength));
+  ExpandMacros(kit, copy, kMaxTextLength);
+  SendBytes(kit, copy);
+}
+
+void SendLine(Kit& kit, std::string_view text) {
+  SendText(kit, text);
+  SendNewLine(kit);
+}
+
+void SendNewLine(Kit& kit) { SendBytes(kit, kLineEnd); }
+
+void ClearScreen(Kit& kit) { SendText(kit, "\x1b[2J"); }
+
+void EchoChar(Kit& kit, uint8_t character) { SendText(kit, std::string(1, static_cast<char>(character))); }
+
+}  // namespace ky

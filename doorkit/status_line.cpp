@@ -1,0 +1,47 @@
+#include "doorkit/status_line.h"
+
+#include "doorkit/door_exit.h"
+#include "doorkit/output.h"
+#include "doorkit/status_layout.h"
+#include "doorkit/time_left.h"
+
+namespace ky {
+
+namespace {
+
+// The writes are direct, so the cursor and colours of the main window stay
+// as they are; the main window is set again (which homes the cursor), and
+// the cursor put back.
+void Draw(Kit& kit, const std::vector<StatusWrite>& writes) {
+  ScreenModel& screen = kit.screen;
+  const int row = screen.CursorRow();
+  const int column = screen.CursorColumn();
+  for (const StatusWrite& write : writes) screen.WriteAt(write.row, write.column, write.attribute, write.text);
+  screen.SetWindow(1, 1, kScreenColumns, kMainWindowLastRow);
+  screen.GotoXY(column, row);
+}
+
+}  // namespace
+
+void DrawStatusLine(Kit& kit) {
+  const LocalTime now = kit.clock.Now();
+  Draw(kit, StatusLineLayout(kit.caller, kit.values, TimeLeft(kit.caller, now), now));
+}
+
+void RefreshStatusLine(Kit& kit) {
+  const LocalTime now = kit.clock.Now();
+  Draw(kit, StatusRefreshLayout(TimeLeft(kit.caller, now), now));
+}
+
+void EndDoor(Kit& kit, bool bell) {
+  if (bell) SendLine(kit, "\a");
+  kit.local.Clear();
+  kit.local.Write("Program exiting... ");
+  kit.local.WriteLine(kit.line.CarrierPresent() ? "No input for over 2 minutes!!" : "Carrier lost.");
+  kit.local.WriteLine("Returning control to BBS.");
+  kit.line.CommClose();
+  if (kit.refresh) kit.refresh();
+  throw DoorExit{0};
+}
+
+}  // namespace ky

@@ -1,0 +1,61 @@
+#pragma once
+// The files of a session on disk: the files to send, read by offset, and
+// the one path a received file is stored at. A received file is written to
+// a temporary file beside its target and renamed over the target only when
+// it arrived whole, so a failed transfer leaves the previous file as it
+// was. The name the other side announces is never used as a path.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/zmodem/engine.h"
+
+namespace ky::zmodem {
+
+class DiskFileSource final : public FileSource {
+ public:
+  explicit DiskFileSource(std::vector<std::string> paths);
+  ~DiskFileSource() override;
+  DiskFileSource(const DiskFileSource&) = delete;
+  DiskFileSource& operator=(const DiskFileSource&) = delete;
+
+  Next OpenNext(FileInfo& info, uint32_t& status) override;
+  long Read(uint32_t offset, std::span<uint8_t> out, uint32_t& status) override;
+
+ private:
+  void Close();
+  std::vector<std::string> paths_;
+  size_t next_ = 0;
+  int fd_ = -1;
+  std::vector<uint8_t> ahead_;  // read-ahead window starting at ahead_offset_
+  uint32_t ahead_offset_ = 0;
+};
+
+class DiskFileStore final : public FileStore {
+ public:
+  // `target` is located like every other file of the programs (DOS-style,
+  // letter case of an existing file ignored).
+  explicit DiskFileStore(std::string target);
+  ~DiskFileStore() override;
+  DiskFileStore(const DiskFileStore&) = delete;
+  DiskFileStore& operator=(const DiskFileStore&) = delete;
+
+  uint32_t Open(const FileInfo& offered) override;
+  uint32_t Write(std::span<const uint8_t> bytes) override;
+  uint32_t Commit() override;
+  void Discard() override;
+
+  const std::string& target() const { return target_; }
+
+ private:
+  uint32_t Flush();
+  std::string target_;
+  std::string temp_;
+  int fd_ = -1;
+  std::vector<uint8_t> buffer_;
+};
+
+// A DOS-style status code for an errno value of a file operation.
+uint32_t StatusForErrno(int error, bool writing);
+
+}  // namespace ky::zmodem

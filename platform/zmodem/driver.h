@@ -1,0 +1,30 @@
+#pragma once
+// Runs one Zmodem engine over a Link until the session ends: feeds it the
+// received bytes and the tick count, sends its output, wakes it at its
+// deadline, and reports to an observer (the door's status window, kyzm's
+// messages).
+#include <cstdint>
+
+#include "platform/clock/clock.h"
+#include "platform/zmodem/engine.h"
+#include "platform/zmodem/link.h"
+
+namespace ky::zmodem {
+
+class SessionObserver {
+ public:
+  virtual ~SessionObserver() = default;
+  // starting on the first call, ending on the last; in between about every
+  // 91 ticks (5 seconds).
+  virtual void OnStatus(const Engine& engine, bool starting, bool ending) = 0;
+  virtual void OnEvent(const Event& event) = 0;
+  // Polled every pass: true ends the session with the cancel sequence.
+  virtual bool CancelRequested() { return false; }
+};
+
+inline constexpr uint32_t kStatusEveryTicks = 91;
+
+// The final status code (0 = success).
+uint32_t RunSession(Engine& engine, Link& link, const Clock& clock, SessionObserver& observer);
+
+}  // namespace ky::zmodem

@@ -1,0 +1,92 @@
+// kyzm: the door's Zmodem engine on standard input and output.
+//   kyzm send FILE...   sends the files
+//   kyzm recv PATH      stores whatever file arrives at PATH
+// Exit status 0 only when the transfer succeeded; otherwise one line on
+// standard error says why.
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/clock/clock.h"
+#include "platform/zmodem/disk_files.h"
+#include "platform/zmodem/driver.h"
+#include "platform/zmodem/kyzm_usage.h"
+#include "platform/zmodem/receiver.h"
+#include "platform/zmodem/sender.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void OnStopSignal(int) { g_stop = 1; }
+
+// Remembers the first thing that went wrong with a named file, for the one
+// line of explanation.
+class Reporter final : public ky::zmodem::SessionObserver {
+ public:
+  void OnStatus(const ky::zmodem::Engine&, bool, bool) override {}
+  void OnEvent(const ky::zmodem::Event& event) override {
+    using ky::zmodem::EventKind;
+    if (event.kind == EventKind::kCommandRefused) {
+      refused_command_ = true;
+    } else if ((event.kind == EventKind::kFileSkipped || event.kind == EventKind::kFileFinished) &&
+               event.status != 0 && failed_name_.empty()) {
+      failed_name_ = event.name;
+      failed_status_ = event.status;
+    }
+  }
+  bool CancelRequested() override { return g_stop != 0; }
+
+  void Explain(uint32_t status) const {
+    std::string line = "kyzm: ";
+    if (!failed_name_.empty() && failed_status_ == status) line += failed_name_ + ": ";
+    line += ky::zmodem::StatusText(status) + " (" + std::to_string(status) + ")";
+    if (refused_command_) line += "; a remote command was refused";
+    std::fprintf(stderr, "%s\n", line.c_str());
+  }
+
+ private:
+  std::string failed_name_;
+  uint32_t failed_status_ = 0;
+  bool refused_command_ = false;
+};
+
+int Usage() {
+  std::fprintf(stderr, "usage: kyzm send FILE... | kyzm recv PATH\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (const auto answered = ky::AnswerInfoRequest(argc, argv, ky::kKyzmInfo)) return *answered;
+  if (argc < 3) return Usage();
+  const std::string_view mode = argv[1];
+  if (mode != "send" && !(mode == "recv" && argc == 3)) return Usage();
+
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGINT, OnStopSignal);
+  std::signal(SIGTERM, OnStopSignal);
+  std::signal(SIGHUP, OnStopSignal);
+
+  ky::zmodem::Settings settings;
+  ky::zmodem::FdLink link(STDIN_FILENO, STDOUT_FILENO);
+  Reporter reporter;
+  uint32_t status;
+  if (mode == "send") {
+    ky::zmodem::DiskFileSource source(std::vector<std::string>(argv + 2, argv + argc));
+    ky::zmodem::Sender sender(settings, source);
+    status = ky::zmodem::RunSession(sender, link, ky::DefaultClock(), reporter);
+  } else {
+    ky::zmodem::DiskFileStore store(argv[2]);
+    ky::zmodem::Receiver receiver(settings, store);
+    status = ky::zmodem::RunSession(receiver, link, ky::DefaultClock(), reporter);
+  }
+  if (status == 0) return 0;
+  reporter.Explain(status);
+  return 1;
+}

@@ -1,0 +1,346 @@
+#include "platform/zmodem/receiver.h"
+
+#include <algorithm>
+
+namespace ky::zmodem {
+
+Receiver::Receiver(const Settings& settings, FileStore& store) : Engine(settings), store_(store) {}
+
+void Receiver::Start(uint32_t now) {
+  now_ = now;
+  progress_.start_tick = now;
+  status_ = kStatusHandshakeInProgress;
+  SendZrinit();
+  SetTimer(now, settings_.handshake_wait);
+}
+
+void Receiver::SendZrinit() {
+  uint8_t flags = kCanFdx | kCanOvio;
+  if (settings_.crc32) flags |= kCanFc32;
+  if (settings_.escape_controls) flags |= kEscCtl;
+  SendHex(Header::WithFlags(kZrinit, flags));
+}
+
+void Receiver::WaitForFrames() { SetTimer(now_, settings_.data_wait); }
+
+void Receiver::Tick(uint32_t now) {
+  now_ = now;
+  if (finished_ || !TimerDue(now)) return;
+  ++tries_;
+  switch (state_) {
+    case State::kWaitFile:
+    case State::kZsinitData:
+    case State::kFileInfo:
+    case State::kCommandData:
+      if (tries_ >= (handshaking_ ? settings_.handshake_tries : settings_.data_tries)) {
+        Abort(handshaking_ ? kStatusNoHandshake : kStatusTimedOut, now);
+        return;
+      }
+      state_ = State::kWaitFile;
+      SendZrinit();
+      SetTimer(now, handshaking_ ? settings_.handshake_wait : settings_.data_wait);
+      return;
+    case State::kResync:
+    case State::kData:
+      if (tries_ >= settings_.data_tries) {
+        DropFile();
+        Abort(kStatusTimedOut, now);
+        return;
+      }
+      AskPosition(false);
+      return;
+    case State::kFinish:
+      if (tries_ >= settings_.finish_tries) {
+        Finish(first_failure_ != 0 ? first_failure_ : (files_received_ > 0 ? kStatusOk : kStatusNoFiles));
+        return;
+      }
+      SendHex(Header::AtPosition(kZfin, 0));
+      SetTimer(now, settings_.finish_wait);
+      return;
+  }
+}
+
+void Receiver::LineLost(uint32_t now) {
+  now_ = now;
+  if (finished_) return;
+  if (state_ == State::kFinish) {
+    Finish(first_failure_ != 0 ? first_failure_ : (files_received_ > 0 ? kStatusOk : kStatusNoFiles));
+    return;
+  }
+  DropFile();
+  Finish(kStatusNoCarrier);
+}
+
+void Receiver::AskPosition(bool holdoff) {
+  if (holdoff && asked_ && last_ask_position_ == position_ &&
+      now_ - last_ask_tick_ < 2 * answer_ticks_ + 2) {
+    return;  // the answer to the same request is probably still on its way
+  }
+  SendHex(Header::AtPosition(kZrpos, position_));
+  asked_ = true;
+  last_ask_position_ = position_;
+  last_ask_tick_ = now_;
+  state_ = State::kResync;
+  WaitForFrames();
+}
+
+void Receiver::DropFile() {
+  if (!file_open_) return;
+  store_.Discard();
+  file_open_ = false;
+}
+
+void Receiver::Fail(uint32_t status) {
+  SendHex(Header::AtPosition(kZferr, position_));
+  DropFile();
+  Abort(status, now_);
+}
+
+void Receiver::OnHeader(const Header& header, HeaderForm) {
+  if (state_ != State::kFinish) tries_ = 0;
+  switch (header.type) {
+    case kZrqinit:
+      if (file_open_) DropFile();
+      state_ = State::kWaitFile;
+      SendZrinit();
+      SetTimer(now_, settings_.handshake_wait);
+      return;
+    case kZsinit:
+      if (header.Zf0() & kTescCtl) writer_.SetEscapeMode({.controls = true});
+      state_ = State::kZsinitData;
+      WaitForFrames();
+      return;
+    case kZfile:
+      DropFile();
+      state_ = State::kFileInfo;
+      WaitForFrames();
+      return;
+    case kZcommand:
+      DropFile();
+      state_ = State::kCommandData;
+      WaitForFrames();
+      return;
+    case kZdata: {
+      if (!file_open_) {
+        if (state_ == State::kWaitFile) SendZrinit();
+        return;
+      }
+      const uint32_t at = header.Position();
+      if (at > position_) {
+        AskPosition(true);
+        return;
+      }
+      if (asked_) {
+        answer_ticks_ = std::max<uint32_t>(1, now_ - last_ask_tick_);
+        asked_ = false;
+      }
+      skip_ = position_ - at;  // a repeat of data we hold: drop that much
+      state_ = State::kData;
+      WaitForFrames();
+      return;
+    }
+    case kZeof:
+      if (file_open_) {
+        EndOfFile(header.Position());
+      } else if (state_ == State::kWaitFile) {
+        SendZrinit();  // our answer to this end of file was lost
+      }
+      return;
+    case kZfin:
+      if (file_open_) {
+        DropFile();
+        if (first_failure_ == 0) first_failure_ = kStatusCancelRequested;
+      }
+      state_ = State::kFinish;
+      o_count_ = 0;
+      tries_ = 0;
+      SendHex(Header::AtPosition(kZfin, 0));
+      SetTimer(now_, settings_.finish_wait);
+      return;
+    case kZabort:
+    case kZferr:
+    case kZcan:
+      DropFile();
+      Finish(kStatusCancelRequested);
+      return;
+    case kZfreecnt:
+      SendHex(Header::AtPosition(kZack, 0));
+      return;
+    case kZnak:
+      if (state_ == State::kWaitFile) SendZrinit();
+      return;
+    default:
+      return;  // headers only a receiver sends: an echo of our own
+  }
+}
+
+void Receiver::OnBadHeader() {
+  switch (state_) {
+    case State::kWaitFile:
+      SendZrinit();
+      return;
+    case State::kResync:
+    case State::kData:
+      CountError();
+      if (errors_in_a_row_ > settings_.max_errors) {
+        DropFile();
+        Abort(kStatusTooManyErrors, now_);
+        return;
+      }
+      // While data we asked to be repeated is still arriving, a damaged
+      // "header" is mostly that stale data.
+      AskPosition(state_ == State::kResync);
+      return;
+    case State::kFinish:
+      SendHex(Header::AtPosition(kZfin, 0));
+      return;
+    default:
+      return;
+  }
+}
+
+void Receiver::OnSubpacket(std::span<const uint8_t> data, uint8_t end) {
+  switch (state_) {
+    case State::kZsinitData:
+      // The attention string is of no use to us: we never interrupt the sender.
+      state_ = State::kWaitFile;
+      SendHex(Header::AtPosition(kZack, 0));
+      return;
+    case State::kFileInfo: {
+      const auto info = DecodeFileInfo(data);
+      if (!info) {
+        state_ = State::kWaitFile;
+        SendHex(Header::AtPosition(kZnak, 0));
+        return;
+      }
+      handshaking_ = false;
+      status_ = kStatusOk;
+      progress_.file_name = info->name;
+      progress_.file_size = info->size_known ? info->size : 0;
+      progress_.bytes_transferred = 0;
+      progress_.initial_position = 0;
+      progress_.block_errors = 0;
+      Emit(EventKind::kFileOffered, info->name, progress_.file_size);
+      if (const uint32_t refused = store_.Open(*info); refused != 0) {
+        if (first_failure_ == 0) first_failure_ = refused;
+        Emit(EventKind::kFileSkipped, info->name, 0, refused);
+        state_ = State::kWaitFile;
+        SendHex(Header::AtPosition(kZskip, 0));
+        return;
+      }
+      file_open_ = true;
+      position_ = 0;
+      skip_ = 0;
+      errors_in_a_row_ = 0;
+      Emit(EventKind::kFileStarted, info->name, 0);
+      AskPosition(false);
+      return;
+    }
+    case State::kCommandData: {
+      // Nothing the other side sends is ever run: refuse with a non-zero status.
+      const auto nul = std::find(data.begin(), data.end(), uint8_t{0});
+      Emit(EventKind::kCommandRefused, std::string(data.begin(), nul));
+      state_ = State::kWaitFile;
+      SendHex(Header::AtPosition(kZcompl, 1));
+      return;
+    }
+    case State::kData:
+      FileData(data, end);
+      return;
+    case State::kResync:
+      if (end == kZcrcw) AskPosition(false);  // the sender waits for an answer
+      return;
+    default:
+      return;
+  }
+}
+
+void Receiver::FileData(std::span<const uint8_t> data, uint8_t end) {
+  const size_t held = std::min<size_t>(skip_, data.size());
+  skip_ -= static_cast<uint32_t>(held);
+  data = data.subspan(held);
+  if (!data.empty()) {
+    if (data.size() > UINT32_MAX - position_) {
+      Fail(kStatusDiskFull);
+      return;
+    }
+    if (const uint32_t failed = store_.Write(data); failed != 0) {
+      Fail(failed);
+      return;
+    }
+    position_ += static_cast<uint32_t>(data.size());
+    errors_in_a_row_ = 0;
+    tries_ = 0;
+    NoteProgress(position_, now_);
+  }
+  WaitForFrames();
+  if (end == kZcrcq || end == kZcrcw) SendHex(Header::AtPosition(kZack, position_));
+}
+
+void Receiver::EndOfFile(uint32_t position) {
+  if (position != position_ || skip_ != 0) {
+    // Data is missing: the sender has been (or is now) told where to go on.
+    if (position > position_) AskPosition(true);
+    return;
+  }
+  file_open_ = false;
+  if (const uint32_t failed = store_.Commit(); failed != 0) {
+    Emit(EventKind::kFileFinished, progress_.file_name, position_, failed);
+    SendHex(Header::AtPosition(kZferr, position_));
+    Abort(failed, now_);
+    return;
+  }
+  ++files_received_;
+  Emit(EventKind::kFileFinished, progress_.file_name, position_, kStatusOk);
+  state_ = State::kWaitFile;
+  tries_ = 0;
+  SendZrinit();
+  WaitForFrames();
+}
+
+void Receiver::OnBadSubpacket() {
+  switch (state_) {
+    case State::kData:
+      CountError();
+      if (errors_in_a_row_ > settings_.max_errors) {
+        DropFile();
+        Abort(kStatusTooManyErrors, now_);
+        return;
+      }
+      AskPosition(false);
+      return;
+    case State::kZsinitData:
+    case State::kFileInfo:
+    case State::kCommandData:
+      CountError();
+      state_ = State::kWaitFile;
+      SendHex(Header::AtPosition(kZnak, 0));
+      return;
+    default:
+      return;
+  }
+}
+
+void Receiver::OnStrayFrameEnd(uint8_t end) {
+  if (end != kZcrcw) return;
+  // The sender waits for an answer to a frame whose header we missed.
+  if (state_ == State::kData || state_ == State::kResync) {
+    CountError();
+    AskPosition(false);
+  } else if (state_ == State::kWaitFile) {
+    SendZrinit();
+  }
+}
+
+void Receiver::OnCancel() {
+  DropFile();
+  Finish(kStatusCancelRequested);
+}
+
+void Receiver::OnOtherByte(uint8_t byte) {
+  if (state_ == State::kFinish && byte == 'O' && ++o_count_ >= 2) {
+    Finish(first_failure_ != 0 ? first_failure_ : (files_received_ > 0 ? kStatusOk : kStatusNoFiles));
+  }
+}
+
+}  // namespace ky::zmodem

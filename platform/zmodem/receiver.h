@@ -1,0 +1,65 @@
+#pragma once
+// The receiving side of a Zmodem session: answers the sender's invitation,
+// takes each offered file into the FileStore, asks for lost data again at
+// once (ZRPOS) and ends with ZFIN and "OO". Remote commands (ZCOMMAND) are
+// always refused, never run.
+#include "platform/zmodem/engine.h"
+
+namespace ky::zmodem {
+
+class Receiver final : public Engine, private FrameSink {
+ public:
+  Receiver(const Settings& settings, FileStore& store);
+
+  void Start(uint32_t now) override;
+  void Tick(uint32_t now) override;
+  void LineLost(uint32_t now) override;
+  // Files that arrived whole in this session.
+  int files_received() const { return files_received_; }
+
+ private:
+  enum class State : uint8_t {
+    kWaitFile,     // ZRINIT sent: ZFILE, ZSINIT or ZFIN may come
+    kZsinitData,   // ZSINIT header read, its subpacket follows
+    kFileInfo,     // ZFILE header read, its subpacket follows
+    kCommandData,  // ZCOMMAND header read, its subpacket follows
+    kResync,       // ZRPOS sent: waiting for ZDATA at our position
+    kData,         // in step: taking data subpackets
+    kFinish,       // ZFIN sent: waiting for "OO"
+  };
+
+  FrameSink& Sink() override { return *this; }
+  void OnHeader(const Header& header, HeaderForm form) override;
+  void OnBadHeader() override;
+  void OnSubpacket(std::span<const uint8_t> data, uint8_t end) override;
+  void OnBadSubpacket() override;
+  void OnStrayFrameEnd(uint8_t end) override;
+  void OnCancel() override;
+  void OnOtherByte(uint8_t byte) override;
+
+  void SendZrinit();
+  // Asks for the data from our position again; `holdoff` skips a repeat of
+  // the same request sent so recently that its answer may be on its way.
+  void AskPosition(bool holdoff);
+  void FileData(std::span<const uint8_t> data, uint8_t end);
+  void EndOfFile(uint32_t position);
+  void DropFile();
+  void Fail(uint32_t status);
+  void WaitForFrames();
+
+  FileStore& store_;
+  State state_ = State::kWaitFile;
+  bool handshaking_ = true;
+  bool file_open_ = false;
+  uint32_t position_ = 0;
+  uint32_t skip_ = 0;  // bytes of a repeated ZDATA we already hold
+  int tries_ = 0;
+  int files_received_ = 0;
+  int o_count_ = 0;
+  uint32_t last_ask_position_ = 0;
+  uint32_t last_ask_tick_ = 0;
+  bool asked_ = false;
+  uint32_t answer_ticks_ = 2;  // how long a ZRPOS took to be answered, last time
+};
+
+}  // namespace ky::zmodem

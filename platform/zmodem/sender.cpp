@@ -1,0 +1,485 @@
+#include "platform/zmodem/sender.h"
+
+#include <algorithm>
+
+#include "platform/zmodem/crc.h"
+
+namespace ky::zmodem {
+namespace {
+
+constexpr size_t kOutputHighWater = 16384;  // engine-side bytes beyond which we stop producing
+constexpr uint16_t kSmallestBlock = 256;
+constexpr uint32_t kLargestWindow = 64u << 20;
+
+}  // namespace
+
+Sender::Sender(const Settings& settings, FileSource& source) : Engine(settings), source_(source) {
+  block_ = settings.block_length;
+  window_ = 8192;
+}
+
+void Sender::Start(uint32_t now) {
+  now_ = now;
+  progress_.start_tick = now;
+  rate_mark_tick_ = now;
+  last_heard_ = now;
+  for (;;) {
+    uint32_t failed = 0;
+    const auto next = source_.OpenNext(file_, failed);
+    if (next == FileSource::Next::kOpened) break;
+    if (next == FileSource::Next::kNone) {
+      Finish(first_failure_ != 0 ? first_failure_ : kStatusNoFiles);
+      return;
+    }
+    Emit(EventKind::kFileSkipped, file_.name, 0, failed);
+    if (first_failure_ == 0) first_failure_ = failed;
+  }
+  have_file_ = true;
+  progress_.file_name = file_.name;
+  progress_.file_size = file_.size;
+  static constexpr uint8_t kInvite[] = {'r', 'z', '\r'};
+  writer_.AppendRaw(out_, kInvite);
+  SendZrqinit();
+  Rearm();
+}
+
+void Sender::SendZrqinit() {
+  state_ = State::kHandshake;
+  SendHex(Header::AtPosition(kZrqinit, 0));
+  resend_at_ = now_ + settings_.handshake_wait;
+}
+
+void Sender::SendZsinit() {
+  state_ = State::kSinit;
+  writer_.AppendBinaryHeader(out_, Header::WithFlags(kZsinit, kTescCtl), crc32_);
+  static constexpr uint8_t kNoAttention[] = {0};
+  writer_.AppendSubpacket(out_, kNoAttention, kZcrcw, crc32_);
+  MarkUnit();
+  resend_at_ = now_ + settings_.handshake_wait;
+}
+
+uint32_t Sender::ProbeWait() const { return std::clamp<uint32_t>(4 * srtt_ + 4, 9, settings_.data_wait); }
+
+void Sender::Rearm() {
+  if (finished_) {
+    deadline_.reset();
+    return;
+  }
+  deadline_ = resend_at_;
+  if (state_ == State::kFileHeader || state_ == State::kData || state_ == State::kEof) {
+    const uint32_t give_up = last_heard_ + settings_.data_wait * settings_.data_tries;
+    if (!deadline_ || static_cast<int32_t>(give_up - *deadline_) < 0) deadline_ = give_up;
+  }
+}
+
+void Sender::Tick(uint32_t now) {
+  now_ = now;
+  if (finished_) return;
+  if (now != rate_mark_tick_) {
+    // The confirmed rate, measured every tick; the window follows the
+    // larger of the last measurement and its running average, so it opens
+    // at once on a fast line and narrows when errors slow the transfer.
+    const uint64_t bytes = acked_total_ - rate_mark_bytes_;
+    if (state_ == State::kData) {
+      const uint64_t sample = bytes * 182 / (10 * uint64_t{now - rate_mark_tick_});
+      rate_average_ = (3 * rate_average_ + sample) / 4;
+      window_ = static_cast<uint32_t>(
+          std::clamp<uint64_t>(std::max(sample, rate_average_) / 4, 4u * block_, kLargestWindow));
+    }
+    rate_mark_tick_ = now;
+    rate_mark_bytes_ = acked_total_;
+  }
+  const bool watching = state_ == State::kFileHeader || state_ == State::kData || state_ == State::kEof;
+  if (watching && now - last_heard_ >= settings_.data_wait * settings_.data_tries) {
+    Abort(kStatusTimedOut, now);
+    return;
+  }
+  if (resend_at_ && static_cast<int32_t>(now - *resend_at_) >= 0) {
+    resend_at_.reset();
+    switch (state_) {
+      case State::kHandshake:
+      case State::kSinit:
+        if (++tries_ >= settings_.handshake_tries) {
+          Abort(kStatusNoHandshake, now);
+          return;
+        }
+        if (state_ == State::kHandshake) {
+          SendZrqinit();
+        } else {
+          SendZsinit();
+        }
+        break;
+      case State::kFileHeader:
+        SendFileHeader();
+        break;
+      case State::kData:
+        Probe();
+        break;
+      case State::kEof:
+        SendEof();
+        break;
+      case State::kFin:
+        if (++tries_ >= settings_.finish_tries) {
+          Finish(SessionStatus());
+          return;
+        }
+        SendHex(Header::AtPosition(kZfin, 0));
+        resend_at_ = now + settings_.finish_wait;
+        break;
+    }
+  }
+  Pump();
+  Rearm();
+}
+
+void Sender::LineLost(uint32_t now) {
+  now_ = now;
+  if (finished_) return;
+  Finish(state_ == State::kFin ? SessionStatus() : kStatusNoCarrier);
+}
+
+void Sender::NextFile() {
+  for (;;) {
+    uint32_t failed = 0;
+    const auto next = source_.OpenNext(file_, failed);
+    if (next == FileSource::Next::kOpened) break;
+    if (next == FileSource::Next::kNone) {
+      SendFin();
+      return;
+    }
+    Emit(EventKind::kFileSkipped, file_.name, 0, failed);
+    if (first_failure_ == 0) first_failure_ = failed;
+  }
+  SendFileHeader();
+}
+
+void Sender::SendFileHeader() {
+  state_ = State::kFileHeader;
+  progress_.file_name = file_.name;
+  progress_.file_size = file_.size;
+  progress_.bytes_transferred = 0;
+  progress_.initial_position = 0;
+  progress_.block_errors = 0;
+  writer_.AppendBinaryHeader(out_, Header::WithFlags(kZfile, kZcbin), crc32_);
+  writer_.AppendSubpacket(out_, EncodeFileInfo(file_), kZcrcw, crc32_);
+  MarkUnit();
+  resend_at_ = now_ + settings_.data_wait;
+}
+
+void Sender::SendFin() {
+  state_ = State::kFin;
+  tries_ = 0;
+  SendHex(Header::AtPosition(kZfin, 0));
+  resend_at_ = now_ + settings_.finish_wait;
+}
+
+void Sender::SendEof() {
+  state_ = State::kEof;
+  eof_sent_ = true;
+  writer_.AppendBinaryHeader(out_, Header::AtPosition(kZeof, position_), crc32_);
+  MarkUnit();
+  resend_at_ = now_ + resend_wait_;
+  resend_wait_ = std::min(resend_wait_ * 2, settings_.data_wait);
+}
+
+void Sender::StartData(uint32_t position) {
+  state_ = State::kData;
+  position_ = acked_ = position;
+  progress_.initial_position = position;
+  progress_.bytes_transferred = position;
+  frame_open_ = false;
+  waiting_reply_ = false;
+  eof_sent_ = false;
+  since_ack_request_ = 0;
+  rtt_probe_open_ = false;
+  stalled_since_.reset();
+  resend_at_.reset();
+  block_ = settings_.block_length;
+  status_ = kStatusOk;
+  errors_in_a_row_ = 0;
+  Emit(EventKind::kFileStarted, file_.name, position);
+}
+
+void Sender::EndFrame(uint8_t end) {
+  writer_.AppendSubpacket(out_, {}, end, crc32_);
+  MarkUnit();
+  frame_open_ = false;
+}
+
+void Sender::Restart(uint32_t position) {
+  CountError();
+  if (errors_in_a_row_ > settings_.max_errors) {
+    Abort(kStatusTooManyErrors, now_);
+    return;
+  }
+  DropUnsent();
+  // Close whatever frame the receiver may still be reading, so that it sees
+  // the next ZDATA header as a header.
+  EndFrame(kZcrce);
+  state_ = State::kData;
+  position_ = acked_ = position;
+  waiting_reply_ = false;
+  since_ack_request_ = 0;
+  rtt_probe_open_ = false;
+  stalled_since_.reset();
+  resend_at_.reset();
+  block_ = std::max<uint16_t>(kSmallestBlock, block_ / 2);
+  clean_bytes_ = 0;
+  progress_.block_size = block_;
+}
+
+void Sender::Acknowledged(uint32_t position) {
+  if (position > position_ || position < acked_) return;
+  acked_total_ += position - acked_;
+  acked_ = position;
+  errors_in_a_row_ = 0;
+  if (rtt_probe_open_ && position >= rtt_probe_position_) {
+    srtt_ = (3 * srtt_ + (now_ - rtt_probe_tick_)) / 4;
+    rtt_probe_open_ = false;
+  }
+  if (stalled_since_ && position_ - acked_ < window_) {
+    stalled_since_.reset();
+    resend_at_.reset();
+  }
+  if (waiting_reply_ && position == position_) {
+    waiting_reply_ = false;
+    resend_at_.reset();
+    resend_wait_ = ProbeWait();
+  }
+}
+
+void Sender::Probe() {
+  if (!frame_open_) writer_.AppendBinaryHeader(out_, Header::AtPosition(kZdata, position_), crc32_);
+  EndFrame(kZcrcw);
+  waiting_reply_ = true;
+  if (!stalled_since_ && resend_wait_ == 0) resend_wait_ = ProbeWait();
+  stalled_since_.reset();
+  resend_at_ = now_ + resend_wait_;
+  resend_wait_ = std::min(resend_wait_ * 2, settings_.data_wait);
+}
+
+void Sender::Pump() {
+  block_buffer_.resize(settings_.block_length);
+  while (state_ == State::kData && !waiting_reply_ && !finished_ && Output().size() < kOutputHighWater) {
+    if (streaming_ && position_ - acked_ >= window_) {
+      if (!stalled_since_) {
+        stalled_since_ = now_;
+        resend_wait_ = ProbeWait();
+        resend_at_ = now_ + resend_wait_;
+      }
+      return;
+    }
+    uint32_t failed = 0;
+    const long got = source_.Read(position_, std::span<uint8_t>(block_buffer_.data(), block_), failed);
+    if (got < 0) {
+      Abort(failed, now_);
+      return;
+    }
+    const auto n = static_cast<uint32_t>(got);
+    if (n == 0 && !frame_open_) {
+      resend_wait_ = ProbeWait();
+      SendEof();
+      return;
+    }
+    if (!frame_open_) {
+      writer_.AppendBinaryHeader(out_, Header::AtPosition(kZdata, position_), crc32_);
+      frame_open_ = true;
+      segment_start_ = position_;
+    }
+    uint8_t end = kZcrcg;
+    if (n < block_) {
+      end = kZcrce;
+    } else if (!streaming_) {
+      if (position_ + n - segment_start_ >= segment_) end = kZcrcw;
+    } else if (since_ack_request_ + n >= std::max<uint32_t>(block_, window_ / 4)) {
+      end = kZcrcq;
+    }
+    writer_.AppendSubpacket(out_, std::span<const uint8_t>(block_buffer_.data(), n), end, crc32_);
+    MarkUnit();
+    position_ += n;
+    since_ack_request_ += n;
+    clean_bytes_ += n;
+    if (block_ < settings_.block_length && clean_bytes_ >= 16u * block_) {
+      block_ = static_cast<uint16_t>(std::min<uint32_t>(settings_.block_length, block_ * 2u));
+      clean_bytes_ = 0;
+      progress_.block_size = block_;
+    }
+    NoteProgress(position_, now_);
+    if (end == kZcrcq) {
+      since_ack_request_ = 0;
+      if (!rtt_probe_open_) {
+        rtt_probe_open_ = true;
+        rtt_probe_position_ = position_;
+        rtt_probe_tick_ = now_;
+      }
+    } else if (end == kZcrce) {
+      frame_open_ = false;
+      resend_wait_ = ProbeWait();
+      SendEof();
+      return;
+    } else if (end == kZcrcw) {
+      frame_open_ = false;
+      waiting_reply_ = true;
+      resend_wait_ = settings_.data_wait;
+      resend_at_ = now_ + resend_wait_;
+      return;
+    }
+  }
+}
+
+void Sender::SendFileCrc(uint32_t length) {
+  uint32_t crc = 0;
+  uint32_t offset = 0;
+  std::vector<uint8_t> chunk(65536);
+  while (length == 0 || offset < length) {
+    const uint32_t want = length == 0 ? 65536u : std::min<uint32_t>(65536u, length - offset);
+    uint32_t failed = 0;
+    const long got = source_.Read(offset, std::span<uint8_t>(chunk.data(), want), failed);
+    if (got <= 0) break;
+    crc = Crc32(std::span<const uint8_t>(chunk.data(), static_cast<size_t>(got)), crc);
+    offset += static_cast<uint32_t>(got);
+  }
+  SendHex(Header::AtPosition(kZcrc, crc));
+}
+
+void Sender::FileDone(uint32_t status) {
+  Emit(EventKind::kFileFinished, file_.name, position_, status);
+  if (status != 0 && first_failure_ == 0) first_failure_ = status;
+  NextFile();
+}
+
+void Sender::OnHeader(const Header& header, HeaderForm) {
+  last_heard_ = now_;
+  switch (header.type) {
+    case kZrinit:
+      if (state_ == State::kHandshake) {
+        const uint8_t flags = header.Zf0();
+        crc32_ = settings_.crc32 && (flags & kCanFc32);
+        progress_.block_check = crc32_ ? 4 : 3;
+        const bool escape = settings_.escape_controls || (flags & kEscCtl);
+        writer_.SetEscapeMode({.controls = escape});
+        segment_ = static_cast<uint32_t>(header.data[0]) | static_cast<uint32_t>(header.data[1]) << 8;
+        streaming_ = segment_ == 0 && (flags & kCanFdx) && (flags & kCanOvio);
+        if (!streaming_ && segment_ == 0) segment_ = settings_.block_length;
+        tries_ = 0;
+        // A receiver that started before our ZRQINIT arrived answers it with
+        // a second ZRINIT; that one must not bring a second ZFILE.
+        echoed_zrinit_ = 1;
+        if (settings_.escape_controls && !(flags & kEscCtl)) {
+          SendZsinit();
+        } else {
+          SendFileHeader();
+        }
+      } else if (state_ == State::kFileHeader) {
+        if (echoed_zrinit_ > 0) {
+          --echoed_zrinit_;
+        } else {
+          SendFileHeader();  // the receiver did not get our ZFILE
+        }
+      } else if (state_ == State::kEof || (state_ == State::kData && eof_sent_)) {
+        DropUnsent();
+        if (frame_open_) EndFrame(kZcrce);
+        FileDone(kStatusOk);
+      }
+      break;
+    case kZack:
+      if (state_ == State::kSinit) {
+        SendFileHeader();
+      } else if (state_ == State::kData || state_ == State::kEof) {
+        Acknowledged(header.Position());
+      }
+      break;
+    case kZrpos: {
+      const uint32_t at = header.Position();
+      if (state_ == State::kFileHeader) {
+        if (at > file_.size) {
+          Abort(kStatusBadFilePosition, now_);
+          return;
+        }
+        StartData(at);
+      } else if (state_ == State::kData || state_ == State::kEof) {
+        if (at > position_ && at > file_.size) {
+          Abort(kStatusBadFilePosition, now_);
+          return;
+        }
+        Restart(at);
+      }
+      break;
+    }
+    case kZskip:
+      if (state_ == State::kFileHeader || state_ == State::kData || state_ == State::kEof) {
+        DropUnsent();
+        if (frame_open_) EndFrame(kZcrce);
+        FileDone(kStatusSkipFile);
+      }
+      break;
+    case kZnak:
+      if (state_ == State::kHandshake) SendZrqinit();
+      if (state_ == State::kSinit) SendZsinit();
+      if (state_ == State::kFileHeader) SendFileHeader();
+      if (state_ == State::kEof) SendEof();
+      break;
+    case kZcrc:
+      if (state_ == State::kFileHeader) SendFileCrc(header.Position());
+      break;
+    case kZchallenge:
+      SendHex(Header{kZack, header.data});
+      break;
+    case kZfin:
+      if (state_ == State::kFin) {
+        static constexpr uint8_t kOverAndOut[] = {'O', 'O'};
+        writer_.AppendRaw(out_, kOverAndOut);
+        MarkUnit();
+        Finish(SessionStatus());
+      } else {
+        DropUnsent();
+        Finish(kStatusCancelRequested);
+      }
+      return;
+    case kZabort:
+    case kZferr:
+      DropUnsent();
+      SendHex(Header::AtPosition(kZfin, 0));
+      Finish(header.type == kZferr ? kStatusFileRejected : kStatusCancelRequested);
+      return;
+    default:
+      break;  // ZRQINIT and the like: an echo of our own
+  }
+  Pump();
+  Rearm();
+}
+
+void Sender::OnBadHeader() {
+  switch (state_) {
+    case State::kHandshake:
+      SendZrqinit();
+      break;
+    case State::kSinit:
+      SendZsinit();
+      break;
+    case State::kFileHeader:
+      SendFileHeader();
+      break;
+    case State::kData:
+      // Probably a ZRPOS or ZACK hit by noise: ask where the receiver stands.
+      if (!waiting_reply_) {
+        resend_wait_ = ProbeWait();
+        Probe();
+      }
+      break;
+    case State::kEof:
+      SendEof();
+      break;
+    case State::kFin:
+      SendHex(Header::AtPosition(kZfin, 0));
+      break;
+  }
+  Rearm();
+}
+
+void Sender::OnCancel() {
+  DropUnsent();
+  Finish(kStatusCancelRequested);
+}
+
+}  // namespace ky::zmodem

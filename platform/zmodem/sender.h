@@ -1,0 +1,104 @@
+#pragma once
+// The sending side of a Zmodem session: "rz\r" and ZRQINIT, then each file
+// of the FileSource as ZFILE and streamed ZDATA, ZEOF, and ZFIN with "OO".
+//
+// Streaming keeps the data in flight bounded: every subpacket that ends
+// with ZCRCQ asks for a ZACK, and no more than a window of bytes goes out
+// beyond the last position the receiver confirmed. The window follows the
+// rate the receiver confirms (a quarter of a second of data, at least four
+// blocks), so on a slow line an error costs little more than one ZRPOS,
+// while a fast line is never held back. When the window stays closed, or
+// a damaged header arrives from the receiver, an empty ZCRCW asks the
+// receiver where it stands instead of waiting for a timeout. After each
+// ZRPOS the block length halves (down to 256) and grows back after clean data.
+#include <cstdint>
+
+#include "platform/zmodem/engine.h"
+
+namespace ky::zmodem {
+
+class Sender final : public Engine, private FrameSink {
+ public:
+  Sender(const Settings& settings, FileSource& source);
+
+  void Start(uint32_t now) override;
+  void Tick(uint32_t now) override;
+  void LineLost(uint32_t now) override;
+
+ private:
+  enum class State : uint8_t {
+    kHandshake,   // ZRQINIT sent, waiting for ZRINIT
+    kSinit,       // ZSINIT sent, waiting for ZACK
+    kFileHeader,  // ZFILE sent, waiting for ZRPOS or ZSKIP
+    kData,        // streaming
+    kEof,         // ZEOF sent, waiting for ZRINIT
+    kFin,         // ZFIN sent, waiting for ZFIN
+  };
+
+  FrameSink& Sink() override { return *this; }
+  void OnHeader(const Header& header, HeaderForm form) override;
+  void OnBadHeader() override;
+  void OnSubpacket(std::span<const uint8_t>, uint8_t) override {}
+  void OnBadSubpacket() override {}
+  void OnStrayFrameEnd(uint8_t) override {}
+  void OnCancel() override;
+  void OnOtherByte(uint8_t) override {}
+
+  void SendZrqinit();
+  void SendZsinit();
+  void NextFile();
+  void SendFileHeader();
+  void SendFin();
+  void SendEof();
+  void StartData(uint32_t position);
+  void Restart(uint32_t position);
+  void Acknowledged(uint32_t position);
+  void EndFrame(uint8_t end);
+  void Probe();
+  void Pump();
+  void SendFileCrc(uint32_t length);
+  void FileDone(uint32_t status);
+  uint32_t ProbeWait() const;
+  uint32_t SessionStatus() const { return first_failure_; }
+  void Rearm();
+
+  FileSource& source_;
+  State state_ = State::kHandshake;
+  FileInfo file_;
+  bool have_file_ = false;
+  bool eof_sent_ = false;
+  int tries_ = 0;
+  int echoed_zrinit_ = 0;
+
+  // What the receiver told us in ZRINIT.
+  bool crc32_ = false;
+  bool streaming_ = true;   // may send ZCRCQ/ZCRCG without waiting
+  uint32_t segment_ = 0;    // >0: ZCRCW and wait after this many bytes
+
+  uint32_t position_ = 0;   // next file byte to send
+  uint32_t acked_ = 0;      // receiver's last confirmed position
+  uint32_t segment_start_ = 0;
+  uint32_t since_ack_request_ = 0;
+  bool frame_open_ = false;
+  bool waiting_reply_ = false;  // a ZCRCW went out: no data until answered
+  uint16_t block_ = 1024;
+  uint32_t clean_bytes_ = 0;
+
+  uint32_t window_ = 16384;
+  uint64_t acked_total_ = 0;
+  uint64_t rate_mark_bytes_ = 0;
+  uint64_t rate_average_ = 0;  // bytes per second
+  uint32_t rate_mark_tick_ = 0;
+  uint32_t rtt_probe_position_ = 0;
+  uint32_t rtt_probe_tick_ = 0;
+  bool rtt_probe_open_ = false;
+  uint32_t srtt_ = 4;  // smoothed ticks from ZCRCQ to its ZACK
+
+  uint32_t last_heard_ = 0;
+  std::optional<uint32_t> resend_at_;
+  uint32_t resend_wait_ = 0;
+  std::optional<uint32_t> stalled_since_;
+  std::vector<uint8_t> block_buffer_;
+};
+
+}  // namespace ky::zmodem

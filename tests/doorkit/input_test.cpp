@@ -1,0 +1,145 @@
+#include "doorkit/input.h"
+
+#include "doorkit/line_editor.h"
+#include "doorkit/output.h"
+#include "doorkit/status_line.h"
+#include "kit_fixture.h"
+
+namespace ky {
+namespace {
+
+using testing::KitTest;
+
+class WaitKeyTest : public KitTest {};
+
+TEST_F(WaitKeyTest, SilentCallerIsRungAtOneMinuteAndLetGoAtTwo) {
+  Remote();
+  DrawStatusLine(kit);
+  std::string sent_at_60;
+  At(30, [&] { clock.SetTime(14, 1); });
+  At(60.5, [&] { sent_at_60 = port.Sent(); });
+  EXPECT_EQ(ExitCodeOf([&] { WaitKey(kit); }), 0);
+  EXPECT_EQ(sent_at_60, "");
+  // The bell line, then the end's own bell line.
+  EXPECT_EQ(port.Sent(), "\a\r\n\a\r\n");
+  EXPECT_GT(Elapsed(), 121);
+  EXPECT_LT(Elapsed(), 121.1);
+  EXPECT_EQ(kit.screen.Dump(1, 2), "Program exiting... No input for over 2 minutes!!\nReturning control to BBS.\n");
+  EXPECT_TRUE(port.Deactivated());
+}
+
+TEST_F(WaitKeyTest, BellLineComesOnceAndRefreshesTheStatusLine) {
+  Remote();
+  DrawStatusLine(kit);
+  std::string status_after_bell;
+  At(30, [&] { clock.SetTime(14, 1); });
+  At(61.5, [&] { status_after_bell = kit.screen.Dump(24, 25); });
+  At(90, [&] { port.Feed("x"); });
+  EXPECT_EQ(WaitKey(kit), 'x');
+  EXPECT_EQ(port.Sent(), "\a\r\n");
+  EXPECT_NE(status_after_bell.find("Time Left : 59\n"), std::string::npos);
+  EXPECT_NE(status_after_bell.find("14:01"), std::string::npos);
+  // Every call counts its own two minutes afresh.
+  At(Elapsed() + 100, [&] { port.Feed("y"); });
+  EXPECT_EQ(WaitKey(kit), 'y');
+  EXPECT_EQ(port.Sent(), "\a\r\n\a\r\n");
+}
+
+TEST_F(WaitKeyTest, LostCarrierEndsTheVisitAtOnce) {
+  Remote();
+  At(10, [&] { port.SetCarrier(false); });
+  EXPECT_EQ(ExitCodeOf([&] { WaitKey(kit); }), 0);
+  EXPECT_LT(Elapsed(), 10.1);
+  EXPECT_EQ(port.Sent(), "");
+  EXPECT_EQ(kit.screen.Dump(1, 2), "Program exiting... Carrier lost.\nReturning control to BBS.\n");
+  EXPECT_TRUE(port.Deactivated());
+}
+
+TEST_F(WaitKeyTest, LocalKeysComeFirstAndCountAsTheCallers) {
+  Remote();
+  port.Feed("r");
+  keyboard.Push("k");
+  EXPECT_EQ(WaitKey(kit), 'k');
+  EXPECT_EQ(WaitKey(kit), 'r');
+  EXPECT_EQ(idle_passes, 0);
+}
+
+TEST_F(WaitKeyTest, LocalModeWaitsWithoutWatch) {
+  At(500, [&] { keyboard.Push("z"); });
+  EXPECT_EQ(WaitKey(kit), 'z');
+  EXPECT_GE(Elapsed(), 500);
+  EXPECT_EQ(Main(), std::string(23, '\n'));  // no bell line
+  EXPECT_GT(refreshes, 0);                   // the sysop's terminal is kept up to date while waiting
+}
+
+TEST_F(WaitKeyTest, ExtendedKeysWithoutSysopKeysComeInTwoCalls) {
+  keyboard.Push(testing::kF10);
+  EXPECT_EQ(WaitKey(kit), 0);
+  EXPECT_EQ(WaitKey(kit), 68);
+}
+
+TEST_F(WaitKeyTest, StatusLineIsRefreshedAfterEveryKey) {
+  DrawStatusLine(kit);
+  clock.SetTime(14, 5);
+  keyboard.Push("a");
+  WaitKey(kit);
+  EXPECT_EQ(kit.screen.Dump(24, 24).substr(64), "Time Left : 55\n");
+  EXPECT_EQ(kit.screen.Dump(25, 25).substr(73), " 14:05\n");
+}
+
+class InputLineTest : public KitTest {};
+
+TEST_F(InputLineTest, EchoesAndSignalsOnBothSides) {
+  Remote();
+  port.Feed("abcd\r");
+  std::string typed = "junk";
+  InputLine(kit, typed, 3);
+  EXPECT_EQ(typed, "abc");
+  EXPECT_EQ(port.Sent(), "abc" + std::string(kLineFullSignal));
+  EXPECT_EQ(kit.screen.Dump(1, 1), "abc\n");
+}
+
+TEST_F(InputLineTest, LocalKeysEditTheSameLine) {
+  Remote();
+  port.Feed("ab");
+  At(1, [&] { keyboard.Push("\x1b" "c\t\r"); });
+  std::string typed;
+  InputLine(kit, typed, 20);
+  EXPECT_EQ(typed, "c   ");
+  EXPECT_EQ(port.Sent(), "ab\b \b\b \bc   ");
+}
+
+TEST_F(InputLineTest, LineEndBeforeAnEchoInColumn80) {
+  Remote();
+  SendText(kit, std::string(79, '.'));
+  port.ClearSent();
+  port.Feed("xy\r");
+  std::string typed;
+  InputLine(kit, typed, 9);
+  EXPECT_EQ(typed, "xy");
+  EXPECT_EQ(port.Sent(), "\r\nxy");
+  EXPECT_EQ(kit.screen.Dump(1, 2), std::string(79, '.') + "\nxy\n");
+}
+
+TEST_F(InputLineTest, LostCarrierEndsTheVisit) {
+  Remote();
+  port.Feed("ab");
+  At(5, [&] { port.SetCarrier(false); });
+  std::string typed;
+  EXPECT_EQ(ExitCodeOf([&] { InputLine(kit, typed, 9); }), 0);
+  EXPECT_EQ(port.Sent(), "ab");
+  EXPECT_NE(Main().find("Program exiting... Carrier lost."), std::string::npos);
+}
+
+TEST_F(InputLineTest, LocalF10IsRejectedInsideALine) {
+  kit.values.SysopKeys = true;
+  keyboard.Push("a" + testing::kF10 + "\r");
+  std::string typed;
+  InputLine(kit, typed, 9);
+  EXPECT_EQ(typed, "a");
+  EXPECT_EQ(kit.screen.Dump(1, 2), "a F10 doesn't work if your logged on locally stupid!\n\n");
+  EXPECT_EQ(port.Sent(), "");
+}
+
+}  // namespace
+}  // namespace ky

@@ -1,0 +1,59 @@
+// A small door on the kit alone, for the end-to-end tests: the caller on
+// COM1 (KYDOOR_COM1 may name the device), the sysop's screen with its status
+// line on the terminal it runs in. It reads lines until the caller types Q;
+// the sysop keys work while it waits.
+#include <unistd.h>
+
+#include <string>
+
+#include "doorkit/door_exit.h"
+#include "doorkit/idle_release.h"
+#include "doorkit/input.h"
+#include "doorkit/kit.h"
+#include "doorkit/output.h"
+#include "doorkit/status_line.h"
+#include "platform/console/terminal_keyboard.h"
+#include "platform/console/terminal_renderer.h"
+
+int main() {
+  using namespace ky;
+  return RunDoor([] {
+    Clock& clock = DefaultClock();
+    ScreenModel screen;
+    TerminalRenderer terminal(screen, LocalTerminal(false));
+    TerminalKeyboard keyboard(terminal);
+    ModemLine line;
+    Kit kit(clock, line, screen, keyboard);
+    kit.ansi.SetBell([&terminal] { terminal.Bell(); });
+    kit.refresh = [&terminal] { terminal.Refresh(); };
+    kit.idle_release = IdleRelease(line, &keyboard);
+    kit.delay = [](int ms) { usleep(static_cast<useconds_t>(ms) * 1000); };
+
+    const LocalTime now = clock.Now();
+    kit.caller.LocalMode = false;
+    kit.caller.ComPort = 0;
+    kit.caller.CallerName = "Test Caller";
+    kit.caller.TimeLimit = 60;
+    kit.caller.StartHour = static_cast<uint16_t>(now.hour);
+    kit.caller.StartMinute = static_cast<uint16_t>(now.minute);
+    kit.values.BoardName = "Test Board";
+    kit.values.StatusName = kit.caller.CallerName;
+
+    line.CommOpen(kit.caller, kit.local);
+    screen.SetWindow(1, 1, 80, 23);
+    kit.values.SysopKeys = true;
+    DrawStatusLine(kit);
+    SendLine(kit, "$GREEN$Kit door loop on @BOARDNAME@: type a line, Q quits.$GRAY$");
+    for (;;) {
+      SendText(kit, "Command: ");
+      std::string typed;
+      InputLine(kit, typed, 20);
+      SendNewLine(kit);
+      if (typed == "Q" || typed == "q") break;
+      SendLine(kit, "You typed: " + typed);
+    }
+    SendLine(kit, "Bye.");
+    line.CommClose();
+    return 0;
+  });
+}

@@ -1,0 +1,327 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "memory_files.h"
+#include "platform/zmodem/frame_reader.h"
+#include "platform/zmodem/receiver.h"
+#include "platform/zmodem/sender.h"
+
+namespace ky::zmodem {
+namespace {
+
+using testing::MemoryFile;
+using testing::MemorySource;
+using testing::MemoryStore;
+using testing::Wire;
+
+std::vector<uint8_t> RandomBytes(size_t size, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<uint8_t> bytes(size);
+  for (auto& b : bytes) b = static_cast<uint8_t>(rng());
+  return bytes;
+}
+
+std::vector<EventKind> Kinds(const std::vector<Event>& events) {
+  std::vector<EventKind> kinds;
+  for (const auto& e : events) {
+    if (e.kind != EventKind::kProgress) kinds.push_back(e.kind);
+  }
+  return kinds;
+}
+
+TEST(SessionTest, FilesOfEverySizeArriveWhole) {
+  for (const size_t size : {size_t{0}, size_t{1}, size_t{1023}, size_t{1024}, size_t{1025}, size_t{100000}}) {
+    const auto data = RandomBytes(size, static_cast<uint32_t>(size));
+    MemorySource source({{"TURN.TRN", data}});
+    MemoryStore store;
+    Sender sender(Settings{}, source);
+    Receiver receiver(Settings{}, store);
+    Wire wire(sender, receiver, 4000);
+    wire.Run();
+    EXPECT_EQ(sender.status(), 0u) << size;
+    EXPECT_EQ(receiver.status(), 0u) << size;
+    ASSERT_TRUE(store.stored) << size;
+    EXPECT_EQ(*store.stored, data) << size;
+    EXPECT_EQ(store.offered_names, std::vector<std::string>{"TURN.TRN"});
+    EXPECT_EQ(sender.progress().total_errors, 0) << size;
+    EXPECT_EQ(Kinds(receiver.TakeEvents()),
+              (std::vector<EventKind>{EventKind::kFileOffered, EventKind::kFileStarted, EventKind::kFileFinished,
+                                      EventKind::kEnded}));
+  }
+}
+
+TEST(SessionTest, BatchOfTwoAndAMissingFile) {
+  MemorySource source({{"A", RandomBytes(3000, 1)}, {"GONE", {}, true}, {"B", RandomBytes(5000, 2)}});
+  MemoryStore store;
+  Sender sender(Settings{}, source);
+  Receiver receiver(Settings{}, store);
+  Wire(sender, receiver, 2000).Run();
+  EXPECT_EQ(sender.status(), kStatusFileDoesNotExist);  // one file could not be sent
+  EXPECT_EQ(receiver.status(), 0u);
+  EXPECT_EQ(store.commits, 2);
+  EXPECT_EQ(*store.stored, RandomBytes(5000, 2));  // the second replaced the first
+}
+
+TEST(SessionTest, OnlyFileMissingEndsAtOnceWithoutTouchingTheLine) {
+  MemorySource source({{"GONE", {}, true}});
+  Sender sender(Settings{}, source);
+  sender.Start(5);
+  EXPECT_TRUE(sender.Finished());
+  EXPECT_EQ(sender.status(), kStatusFileDoesNotExist);
+  EXPECT_TRUE(sender.Output().empty());
+}
+
+TEST(SessionTest, EscapeAllControlsBothWays) {
+  const auto data = RandomBytes(20000, 3);
+  for (const bool sender_asks : {false, true}) {
+    MemorySource source({{"X", data}});
+    MemoryStore store;
+    Settings s_settings, r_settings;
+    s_settings.escape_controls = sender_asks;
+    r_settings.escape_controls = !sender_asks;
+    Sender sender(s_settings, source);
+    Receiver receiver(r_settings, store);
+    bool raw_control = false;
+    bool started = false;
+    Wire(sender, receiver, 3000, [&](std::vector<uint8_t>& bytes, bool forward) {
+      for (uint8_t b : bytes) {
+        if (forward && started && (b & 0x60) == 0 && b != kZdle && b != '\r' && b != '\n' && b != kXon) {
+          raw_control = true;
+        }
+      }
+      started = true;  // "rz\r" goes out before any escaping is agreed
+    }).Run();
+    EXPECT_EQ(*store.stored, data);
+    EXPECT_FALSE(raw_control) << sender_asks;
+  }
+}
+
+// A line that flips bits: every file either arrives intact with success on
+// both sides, or the session fails; never a damaged file reported as done.
+TEST(SessionTest, NoiseNeverPassesDamagedData) {
+  for (const double ber : {1e-5, 1e-4, 1e-3}) {
+    for (uint32_t seed = 1; seed <= 4; ++seed) {
+      const auto data = RandomBytes(60000, seed);
+      MemorySource source({{"N", data}});
+      MemoryStore store;
+      Sender sender(Settings{}, source);
+      Receiver receiver(Settings{}, store);
+      std::mt19937 rng(seed * 7919);
+      std::geometric_distribution<long> gap(ber);
+      long next = gap(rng);
+      Wire wire(sender, receiver, 1152, [&](std::vector<uint8_t>& bytes, bool) {
+        for (auto& b : bytes) {
+          next -= 8;
+          while (next < 0) {
+            b ^= static_cast<uint8_t>(1 << ((next + 8) & 7));
+            next += 1 + gap(rng);
+          }
+        }
+      });
+      wire.Run();
+      ASSERT_TRUE(sender.Finished() && receiver.Finished()) << ber << " " << seed;
+      if (receiver.status() == 0) {
+        ASSERT_TRUE(store.stored);
+        EXPECT_EQ(*store.stored, data) << ber << " " << seed;
+      } else {
+        EXPECT_NE(sender.status(), 0u);
+      }
+      if (ber <= 1e-4) {
+        EXPECT_EQ(receiver.status(), 0u) << ber << " " << seed;
+      }
+    }
+  }
+}
+
+TEST(SessionTest, DroppedBytesAreRecovered) {
+  const auto data = RandomBytes(50000, 9);
+  MemorySource source({{"D", data}});
+  MemoryStore store;
+  Sender sender(Settings{}, source);
+  Receiver receiver(Settings{}, store);
+  std::mt19937 rng(5);
+  Wire wire(sender, receiver, 1152, [&](std::vector<uint8_t>& bytes, bool) {
+    std::erase_if(bytes, [&](uint8_t) { return rng() % 3000 == 0; });
+  });
+  const uint32_t ticks = wire.Run();
+  EXPECT_EQ(receiver.status(), 0u);
+  EXPECT_EQ(*store.stored, data);
+  // Recovery without waiting out 10-second timeouts: well under the time
+  // a single timeout per error would take.
+  EXPECT_LT(ticks, 600u);
+}
+
+TEST(SessionTest, ReceiverCancelsWhenFiveCansArrive) {
+  const auto data = RandomBytes(40000, 4);
+  MemorySource source({{"C", data}});
+  MemoryStore store;
+  Sender sender(Settings{}, source);
+  Receiver receiver(Settings{}, store);
+  size_t forwarded = 0;
+  Wire(sender, receiver, 1000, [&](std::vector<uint8_t>& bytes, bool forward) {
+    if (forward && (forwarded += bytes.size()) > 20000 && forwarded - bytes.size() <= 20000) {
+      bytes.insert(bytes.end(), 5, 0x18);
+    }
+  }).Run(3000);
+  EXPECT_EQ(receiver.status(), kStatusCancelRequested);
+  EXPECT_FALSE(store.stored);
+  EXPECT_EQ(store.discards, 1);
+  EXPECT_NE(sender.status(), 0u);
+}
+
+TEST(SessionTest, OurAbortSendsEightCansAndTenBackspaces) {
+  const auto data = RandomBytes(40000, 4);
+  MemorySource source({{"C", data}});
+  MemoryStore store;
+  Sender sender(Settings{}, source);
+  Receiver receiver(Settings{}, store);
+  sender.Start(0);
+  receiver.Start(0);
+  receiver.Receive(sender.Output(), 1);
+  sender.Consumed(sender.Output().size());
+  receiver.Abort(kStatusCancelRequested, 2);
+  const auto out = receiver.Output();
+  const std::vector<uint8_t> tail(out.end() - 18, out.end());
+  std::vector<uint8_t> want(8, 0x18);
+  want.insert(want.end(), 10, 0x08);
+  EXPECT_EQ(tail, want);
+  sender.Receive(out, 3);
+  EXPECT_TRUE(sender.Finished());
+  EXPECT_EQ(sender.status(), kStatusCancelRequested);
+}
+
+TEST(SessionTest, WriteFailureEndsWithThatStatusAndNoFile) {
+  MemorySource source({{"W", RandomBytes(30000, 8)}});
+  MemoryStore store;
+  store.fail_write_after = 10000;
+  Sender sender(Settings{}, source);
+  Receiver receiver(Settings{}, store);
+  Wire(sender, receiver, 2000).Run(5000);
+  EXPECT_EQ(receiver.status(), kStatusDiskFull);
+  EXPECT_FALSE(store.stored);
+  EXPECT_NE(sender.status(), 0u);
+}
+
+// The handshake gives up after five waits of 182 ticks, not earlier.
+TEST(HandshakeTest, SenderWithoutReceiverGivesUpAfterFiveWaits) {
+  MemorySource source({{"F", RandomBytes(10, 1)}});
+  Sender sender(Settings{}, source);
+  sender.Start(0);
+  int zrqinits = 0;
+  auto count = [&] {
+    const auto out = sender.Output();
+    const std::string text(out.begin(), out.end());
+    for (size_t at = text.find("B00000000000000"); at != std::string::npos;
+         at = text.find("B00000000000000", at + 1)) {
+      ++zrqinits;
+    }
+    sender.Consumed(out.size());
+  };
+  count();
+  for (uint32_t now = 1; now < 5 * 182; ++now) {
+    sender.Tick(now);
+    count();
+  }
+  EXPECT_FALSE(sender.Finished());
+  EXPECT_EQ(zrqinits, 5);
+  sender.Tick(5 * 182);
+  EXPECT_TRUE(sender.Finished());
+  EXPECT_EQ(sender.status(), kStatusNoHandshake);
+}
+
+TEST(HandshakeTest, ReceiverWithoutSenderGivesUpAfterFiveWaits) {
+  MemoryStore store;
+  Receiver receiver(Settings{}, store);
+  receiver.Start(100);
+  for (uint32_t now = 101; now < 100 + 5 * 182; ++now) receiver.Tick(now);
+  EXPECT_FALSE(receiver.Finished());
+  receiver.Tick(100 + 5 * 182);
+  EXPECT_TRUE(receiver.Finished());
+  EXPECT_EQ(receiver.status(), kStatusNoHandshake);
+}
+
+// A scripted receiver: what it says to the sender is written by hand.
+class ScriptedPeer final : public FrameSink {
+ public:
+  void OnHeader(const Header& h, HeaderForm) override { headers.push_back(h); }
+  void OnBadHeader() override {}
+  void OnSubpacket(std::span<const uint8_t> data, uint8_t) override { data_.insert(data_.end(), data.begin(), data.end()); }
+  void OnBadSubpacket() override {}
+  void OnStrayFrameEnd(uint8_t) override {}
+  void OnCancel() override {}
+  void OnOtherByte(uint8_t) override {}
+  void Read(Engine& engine) {
+    reader.Feed(engine.Output(), *this);
+    engine.Consumed(engine.Output().size());
+  }
+  std::vector<uint8_t> Say(const Header& h) {
+    std::vector<uint8_t> out;
+    writer.AppendHexHeader(out, h);
+    return out;
+  }
+  std::vector<Header> headers;
+  std::vector<uint8_t> data_;
+  FrameReader reader;
+  FrameWriter writer;
+};
+
+TEST(ResumeTest, SenderStartsWhereTheReceiverAsks) {
+  const auto data = RandomBytes(5000, 6);
+  MemorySource source({{"R", data}});
+  Sender sender(Settings{}, source);
+  ScriptedPeer peer;
+  sender.Start(0);
+  peer.Read(sender);
+  sender.Receive(peer.Say(Header::WithFlags(kZrinit, kCanFdx | kCanOvio | kCanFc32)), 1);
+  peer.Read(sender);
+  ASSERT_EQ(peer.headers.back().type, kZfile);
+  peer.data_.clear();
+  sender.Receive(peer.Say(Header::AtPosition(kZrpos, 3000)), 2);
+  for (uint32_t now = 3; now < 10 && !peer.headers.empty() && peer.headers.back().type != kZeof; ++now) {
+    sender.Tick(now);
+    peer.Read(sender);
+  }
+  ASSERT_GE(peer.headers.size(), 4u);
+  EXPECT_EQ(peer.headers[peer.headers.size() - 2].type, kZdata);
+  EXPECT_EQ(peer.headers[peer.headers.size() - 2].Position(), 3000u);
+  EXPECT_EQ(peer.headers.back().type, kZeof);
+  EXPECT_EQ(peer.headers.back().Position(), 5000u);
+  EXPECT_EQ(peer.data_, std::vector<uint8_t>(data.begin() + 3000, data.end()));
+  EXPECT_EQ(sender.progress().initial_position, 3000u);
+  EXPECT_GE(source.reads.front(), 3000u);
+}
+
+TEST(CommandTest, ReceiverRefusesRemoteCommands) {
+  MemoryStore store;
+  Receiver receiver(Settings{}, store);
+  ScriptedPeer peer;
+  receiver.Start(0);
+  peer.Read(receiver);
+  std::vector<uint8_t> in;
+  peer.writer.AppendHexHeader(in, Header::WithFlags(kZrqinit, kZcommandRequest));
+  peer.writer.AppendBinaryHeader(in, Header::AtPosition(kZcommand, 0), true);
+  const std::string command("!touch x\0", 9);
+  peer.writer.AppendSubpacket(in, std::span(reinterpret_cast<const uint8_t*>(command.data()), command.size()),
+                              kZcrcw, true);
+  receiver.Receive(in, 1);
+  peer.Read(receiver);
+  ASSERT_FALSE(peer.headers.empty());
+  EXPECT_EQ(peer.headers.back().type, kZcompl);
+  EXPECT_NE(peer.headers.back().Position(), 0u);
+  const auto events = receiver.TakeEvents();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().kind, EventKind::kCommandRefused);
+  EXPECT_EQ(events.back().name, "!touch x");
+  EXPECT_TRUE(store.offered_names.empty());
+  in.clear();
+  peer.writer.AppendHexHeader(in, Header::AtPosition(kZfin, 0));
+  in.push_back('O');
+  in.push_back('O');
+  receiver.Receive(in, 2);
+  EXPECT_TRUE(receiver.Finished());
+  EXPECT_EQ(receiver.status(), kStatusNoFiles);
+}
+
+}  // namespace
+}  // namespace ky::zmodem
