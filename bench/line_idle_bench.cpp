@@ -45,8 +45,8 @@ int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
   int fds[2];
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return 1;
-  const std::string spec = "fd:" + std::to_string(fds[0]);
-  ky::ModemLine line([&](const ky::CallerInfo&) { return ky::StreamLine::Open(spec.c_str()); });
+  const std::string address = "fd:" + std::to_string(fds[0]);
+  ky::ModemLine line([&](const ky::CallerInfo&) { return ky::StreamLine::Open(address.c_str()); });
   ky::CallerInfo caller;
   caller.LocalMode = false;
   caller.UseFossil = true;

@@ -108,8 +108,8 @@ int main() {
   {  // FOSSIL layer on an inherited socket
     int fds[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return 1;
-    const std::string spec = "fd:" + std::to_string(fds[0]);
-    const Figures door = ThroughTheDoor([&](const ky::CallerInfo&) { return ky::StreamLine::Open(spec.c_str()); },
+    const std::string address = "fd:" + std::to_string(fds[0]);
+    const Figures door = ThroughTheDoor([&](const ky::CallerInfo&) { return ky::StreamLine::Open(address.c_str()); },
                                         true, fds[1]);
     const Figures plain = PlainWrites(fds[0], fds[1]);
     report += Report("FOSSIL, socket", door, plain);

@@ -1,31 +1,101 @@
-// KYDOOR: reads the board's command line and drop file and shows on the
-// local screen what it found.
+// KYDOOR: the Kyran Stars game door. Started by the board for one caller
+// with the drop file's options; shows the game menu until the caller quits.
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "door/caller_summary.h"
-#include "door/stdout_screen.h"
+#include "door/command_loop.h"
+#include "door/door.h"
+#include "door/door_texts.h"
+#include "door/local_log.h"
+#include "door/shown_text.h"
 #include "door/usage.h"
-#include "doorkit/caller_info.h"
 #include "doorkit/door_exit.h"
 #include "doorkit/door_init.h"
-#include "platform/clock/clock.h"
+#include "doorkit/idle_release.h"
+#include "doorkit/kit.h"
+#include "platform/console/terminal_keyboard.h"
+#include "platform/console/terminal_renderer.h"
+
+namespace {
+
+constexpr size_t kStatusNameLength = 25;
+// Rows 24 and 25 belong to the status line.
+constexpr int kMainWindowBottom = 23;
+
+int RunKyDoor(const std::vector<std::string>& parameters) {
+  using namespace ky;
+  Clock& clock = DefaultClock();
+  // The door's own lines, printed after the terminal is given back; declared
+  // before the terminal so that this comes last at every end.
+  struct KeptLines {
+    std::string text;
+    bool print = false;
+    ~KeptLines() {
+      if (!print) return;
+      std::fwrite(text.data(), 1, text.size(), stdout);
+      std::fflush(stdout);
+    }
+  } kept;
+  ScreenModel screen;
+  const bool line_on_streams = LineOnStandardStreams(parameters);
+  TerminalRenderer terminal(screen, LocalTerminal(line_on_streams));
+  kept.print = terminal.Active();
+  TerminalKeyboard keyboard(terminal);
+  ModemLine line;
+  Kit kit(clock, line, screen, keyboard);
+  kit.ansi.SetBell([&terminal] { terminal.Bell(); });
+  kit.refresh = [&terminal] { terminal.Refresh(); };
+  kit.idle_release = IdleRelease(line, &keyboard);
+  kit.delay = [](int ms) { usleep(static_cast<useconds_t>(ms) * 1000); };
+  LocalLog local(kit.local, terminal.Active() || line_on_streams ? nullptr : stdout, &kept.text);
+  // Whatever ends the run, the sysop's terminal shows the last of it.
+  struct FinalRefresh {
+    TerminalRenderer& terminal;
+    ~FinalRefresh() { terminal.Refresh(); }
+  } final_refresh{terminal};
+
+  local.WriteLine("Starting up...");
+  kit.caller.AliasOff = false;
+  kit.caller.UseFossil = false;
+  kit.caller.SoftwareFlow = false;
+  local.WriteLine("Declaring variables.");
+  screen.SetWindow(1, 1, ScreenModel::kColumns, ScreenModel::kRows);
+  screen.ClearWindow();
+  local.WriteLine("Reinitializing CRT");
+  Door door{kit, {}};
+  DoorInit(parameters, kit.caller, clock, local);
+  local.WriteLine(" Processed BBS Drop file. ");
+  if (kit.caller.LocalMode && !terminal.Active()) {
+    local.WriteLine("Local mode needs the sysop's terminal: nobody could type here.");
+    return 1;
+  }
+  line.CommOpen(kit.caller, local);
+  local.WriteLine("Initialed Communication Handler.");
+  kit.values.BoardName = std::string(kBoardName);
+  kit.values.StatusName = ShownText(kit.caller.CallerName.substr(0, kStatusNameLength));
+  local.WriteLine("Initialed Variables.");
+  screen.SetWindow(1, 1, ScreenModel::kColumns, kMainWindowBottom);
+  local.WriteLine("Opened main window.");
+  kit.values.SysopKeys = true;
+  local.WriteLine("Entering main game loop.");
+
+  CommandLoop(door);
+
+  local.WriteLine("Finished Game loop.  Entering End com procedure");
+  line.CommClose();
+  local.WriteLine("Successfully ended communications handler, reloading BBS up");
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (const auto answered = ky::AnswerInfoRequest(argc, argv, ky::kKydoorInfo)) return *answered;
   const std::vector<std::string> parameters(argv + 1, argv + argc);
-  return ky::RunDoor([&parameters] {
-    ky::StdoutScreen screen;
-    ky::CallerInfo caller;
-    screen.WriteLine("Starting up...");
-    caller.AliasOff = false;
-    caller.UseFossil = false;
-    caller.SoftwareFlow = false;
-    screen.WriteLine("Declaring variables.");
-    screen.WriteLine("Reinitializing CRT");
-    ky::DoorInit(parameters, caller, ky::DefaultClock(), screen);
-    screen.WriteLine(" Processed BBS Drop file. ");
-    for (const std::string& line : ky::CallerSummary(caller)) screen.WriteLine(line);
-    return 0;
-  });
+  // A run-time error is the sysop's business: never sent down the caller's line.
+  std::FILE* errors = ky::LineOnStandardStreams(parameters) ? stderr : stdout;
+  return ky::RunDoor([&parameters] { return RunKyDoor(parameters); }, errors);
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The demo: installs what is missing, builds the programs, sets up a demo
 # board in demo/ (GAME1 to GAME5, a DOOR.SYS naming a local caller, stand-in
-# game programs), starts the door on it in local mode and runs two nights of
-# NITEJOB there, showing the console and the registry after each night.
+# game programs), starts the door on it in local mode for you to play (when
+# run in a terminal) and then runs two nights of NITEJOB there, showing the
+# console and the registry after each night.
 # demo/ is scratch: it is made anew.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -79,8 +80,15 @@ night() {
 echo "Demo board in $(pwd): GAME1 to GAME5, DOOR.SYS for \"Demo Caller\","
 echo "turn files in GAME1 for empires 1 2 3 5 6 7 8 (4 and 9 missing)."
 echo
-echo "=== The door's start-up in local mode on the sample drop file: kydoor /D"
-"$bin/kydoor" /D
+if [ -t 0 ] && [ -t 1 ]; then
+  echo "=== The door in local mode on the sample drop file: kydoor /D"
+  echo "You are \"Demo Caller\" at the board's console: press a key, then try L, J 2, N, A, X; Q leaves."
+  echo "Press Enter to start the door."
+  read -r _
+  "$bin/kydoor" /D || echo "(kydoor ended with exit code $?)"
+else
+  echo "=== No terminal here: the door needs one in local mode. Run scripts/demo.sh in a terminal to play."
+fi
 # Nine players are enough to start (X = 9); one missed night is tolerated (Y = 1).
 night 1 9 1
 rm GAME1/PLAYER1.TRN

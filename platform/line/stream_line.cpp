@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/line/line_spec.h"
+#include "platform/line/line_address.h"
 #include "platform/line/termios_settings.h"
 
 namespace ky {
@@ -50,16 +50,16 @@ OpenResult StreamLine::Open(const char* line) {
   const std::string device = value.empty() ? "standard input and output" : "KYDOOR_LINE=" + value;
   auto fail = [&](std::string reason) { return OpenResult{nullptr, {device, std::move(reason), 2900}}; };
 
-  const std::optional<LineSpec> spec = ParseLineSpec(value);
-  if (!spec) return fail("not fd:N or tcp:HOST:PORT");
+  const std::optional<LineAddress> address = ParseLineAddress(value);
+  if (!address) return fail("not fd:N or tcp:HOST:PORT");
   int in_fd = STDIN_FILENO;
   int out_fd = STDOUT_FILENO;
   bool owns = false;
-  if (spec->kind == LineSpec::Kind::kDescriptor) {
-    in_fd = out_fd = spec->descriptor;
-  } else if (spec->kind == LineSpec::Kind::kTcp) {
+  if (address->kind == LineAddress::Kind::kDescriptor) {
+    in_fd = out_fd = address->descriptor;
+  } else if (address->kind == LineAddress::Kind::kTcp) {
     std::string reason;
-    in_fd = out_fd = ConnectTcp(spec->host, spec->port, reason);
+    in_fd = out_fd = ConnectTcp(address->host, address->port, reason);
     if (in_fd < 0) return fail(reason);
     owns = true;
   }

@@ -1,7 +1,7 @@
 #pragma once
 // The FOSSIL layer: the line the board hands over, as Linux boards run
 // native doors: standard input and output, an inherited socket or a
-// connection to the board (see line_spec.h). The door never sets speed or
+// connection to the board (see line_address.h). The door never sets speed or
 // modem lines here. A terminal is switched to raw mode and both
 // descriptors to non-blocking; Close() puts both back as found.
 #include <termios.h>

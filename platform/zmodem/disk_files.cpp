@@ -14,6 +14,7 @@ namespace ky::zmodem {
 namespace {
 
 constexpr size_t kChunk = 65536;
+constexpr uint64_t kWritebackStep = 4u << 20;
 
 std::string BaseName(const std::string& path) {
   const auto slash = path.find_last_of('/');
@@ -101,6 +102,7 @@ uint32_t DiskFileStore::Open(const FileInfo&) {
   fchmod(fd_, 0666 & ~mask);
   buffer_.clear();
   buffer_.reserve(kChunk);
+  written_ = synced_ = 0;
   return 0;
 }
 
@@ -112,7 +114,13 @@ uint32_t DiskFileStore::Flush() {
     if (n <= 0) return StatusForErrno(n < 0 ? errno : ENOSPC, true);
     done += static_cast<size_t>(n);
   }
+  written_ += buffer_.size();
   buffer_.clear();
+  if (written_ - synced_ >= kWritebackStep) {
+    // Start the disk writes now, so that the sync at the end finds little left.
+    sync_file_range(fd_, static_cast<off_t>(synced_), static_cast<off_t>(written_ - synced_), SYNC_FILE_RANGE_WRITE);
+    synced_ = written_;
+  }
   return 0;
 }
 

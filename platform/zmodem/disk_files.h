@@ -3,7 +3,8 @@
 // the one path a received file is stored at. A received file is written to
 // a temporary file beside its target and renamed over the target only when
 // it arrived whole, so a failed transfer leaves the previous file as it
-// was. The name the other side announces is never used as a path.
+// was, and it is on the disk (synced) before it takes the target's place.
+// The name the other side announces is never used as a path.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -53,6 +54,8 @@ class DiskFileStore final : public FileStore {
   std::string temp_;
   int fd_ = -1;
   std::vector<uint8_t> buffer_;
+  uint64_t written_ = 0;
+  uint64_t synced_ = 0;  // handed to the disk so far
 };
 
 // A DOS-style status code for an errno value of a file operation.

@@ -81,7 +81,18 @@ void FrameWriter::AppendSubpacket(std::vector<uint8_t>& out, std::span<const uin
                                   bool crc32) {
   if (!ready_) SetEscapeMode({});
   out.reserve(out.size() + data.size() + data.size() / 16 + 16);
-  for (uint8_t b : data) Escaped(out, b);
+  for (size_t i = 0; i < data.size();) {
+    // Runs of bytes that never need escaping go out in one piece.
+    size_t end = i;
+    while (end < data.size() && escape_[data[end]] == 0) ++end;
+    if (end > i) {
+      out.insert(out.end(), data.begin() + static_cast<long>(i), data.begin() + static_cast<long>(end));
+      last_ = data[end - 1];
+      i = end;
+    } else {
+      Escaped(out, data[i++]);
+    }
+  }
   out.push_back(kZdle);
   out.push_back(end);
   last_ = end;

@@ -2,12 +2,22 @@
 
 #include "platform/zmodem/crc.h"
 
+#include <array>
+
 namespace ky::zmodem {
 namespace {
 
 bool IsFlowControl(uint8_t b) { return (b & 0x7F) == kXon || (b & 0x7F) == kXoff; }
 
 bool IsFrameEnd(uint8_t b) { return b >= kZcrce && b <= kZcrcw; }
+
+// Bytes a data subpacket carries as they are: neither ZDLE nor flow control.
+constexpr std::array<bool, 256> MakePlainTable() {
+  std::array<bool, 256> plain{};
+  for (int b = 0; b < 256; ++b) plain[b] = b != kZdle && (b & 0x7F) != kXon && (b & 0x7F) != kXoff;
+  return plain;
+}
+constexpr std::array<bool, 256> kPlain = MakePlainTable();
 
 int HexValue(uint8_t b) {
   b &= 0x7F;
@@ -62,6 +72,20 @@ void FrameReader::HeaderDone(FrameSink& sink) {
 void FrameReader::Feed(std::span<const uint8_t> bytes, FrameSink& sink) {
   bool again = false;  // the byte after a hex header's line end, read a second time
   for (size_t i = 0; i < bytes.size(); ++i) {
+    if (state_ == State::kData && !escaped_ && !again && kPlain[bytes[i]]) {
+      // The bulk of a transfer: a run of plain data bytes, copied at once.
+      size_t end = i + 1;
+      const size_t limit = std::min(bytes.size(), i + (kMaxSubpacket + 1 - data_.size()));
+      while (end < limit && kPlain[bytes[end]]) ++end;
+      data_.insert(data_.end(), bytes.begin() + static_cast<long>(i), bytes.begin() + static_cast<long>(end));
+      cans_ = 0;
+      i = end - 1;
+      if (data_.size() > kMaxSubpacket) {
+        state_ = State::kHunt;
+        sink.OnBadSubpacket();
+      }
+      continue;
+    }
     const uint8_t b = bytes[i];
     if (again) {
       again = false;
@@ -109,7 +133,7 @@ void FrameReader::Feed(std::span<const uint8_t> bytes, FrameSink& sink) {
           state_ = State::kHex;
           raw_len_ = 0;
           hex_high_ = -1;
-        } else if (b != kZdle && !IsFlowControl(b)) {
+        } else if (b != kZdle) {
           state_ = State::kHunt;
           last_other_ = b;
           sink.OnBadHeader();
@@ -130,8 +154,6 @@ void FrameReader::Feed(std::span<const uint8_t> bytes, FrameSink& sink) {
           }
         } else if (b == kZdle) {
           escaped_ = true;
-          break;
-        } else if (IsFlowControl(b)) {
           break;
         }
         raw_[raw_len_++] = v;
@@ -198,7 +220,7 @@ void FrameReader::Feed(std::span<const uint8_t> bytes, FrameSink& sink) {
         if (escaped_) {
           escaped_ = false;
           uint8_t v;
-          if (b == kZdle || IsFlowControl(b)) {
+          if (b == kZdle) {
             escaped_ = true;
           } else if (IsFrameEnd(b)) {
             end_ = b;
@@ -214,7 +236,7 @@ void FrameReader::Feed(std::span<const uint8_t> bytes, FrameSink& sink) {
           }
         } else if (b == kZdle) {
           escaped_ = true;
-        } else if (!IsFlowControl(b)) {
+        } else {
           data_.push_back(b);
         }
         if (data_.size() > kMaxSubpacket) {
@@ -237,8 +259,6 @@ void FrameReader::Feed(std::span<const uint8_t> bytes, FrameSink& sink) {
           }
         } else if (b == kZdle) {
           escaped_ = true;
-          break;
-        } else if (IsFlowControl(b)) {
           break;
         }
         crc_[crc_len_++] = v;

@@ -84,7 +84,7 @@ void Sender::Tick(uint32_t now) {
       const uint64_t sample = bytes * 182 / (10 * uint64_t{now - rate_mark_tick_});
       rate_average_ = (3 * rate_average_ + sample) / 4;
       window_ = static_cast<uint32_t>(
-          std::clamp<uint64_t>(std::max(sample, rate_average_) / 4, 4u * block_, kLargestWindow));
+          std::clamp<uint64_t>(std::max(sample, rate_average_) / 8, 2u * block_, kLargestWindow));
     }
     rate_mark_tick_ = now;
     rate_mark_bytes_ = acked_total_;

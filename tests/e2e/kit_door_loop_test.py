@@ -23,18 +23,19 @@ class KitDoorLoopTest(ScratchTestCase):
         self.addCleanup(os.close, self.slave)
         self.addCleanup(os.close, self.master)
         self.from_door = b""
-        self.socket = "kytalk-%d-%d" % (os.getpid(), time.monotonic_ns())
+        # A private tmux server whose socket goes with the scratch directory.
+        self.socket = self.path("tmux.sock")
         config = self.write("tmux.conf", "set -g status off\nset -g default-terminal screen\n")
         self.exit_file = self.path("exit-code")
         command = "KYDOOR_COM1=%s %s; echo $? > %s" % (
             shlex.quote(os.ttyname(self.slave)), shlex.quote(KIT_DOOR_LOOP), shlex.quote(self.exit_file))
         self.tmux("-f", config, "new-session", "-d", "-s", "door", "-x", "80", "-y", "25", "-c", self.dir, command)
         # The server ends by itself with the door's session; kill it if it did not.
-        self.addCleanup(subprocess.run, ["tmux", "-L", self.socket, "kill-server"],
+        self.addCleanup(subprocess.run, ["tmux", "-S", self.socket, "kill-server"],
                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10)
 
     def tmux(self, *args):
-        return subprocess.run(["tmux", "-L", self.socket, *args], check=True, timeout=10,
+        return subprocess.run(["tmux", "-S", self.socket, *args], check=True, timeout=10,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE).stdout.decode("utf-8", "replace")
 
     def screen(self):

@@ -1,9 +1,10 @@
 """kydoor's start-up: the command line and each drop-file kind, and the crash
 report of every start-up error (screen report, "error.log" entry, exit code 0)."""
 import os
-import re
+import select
 import struct
 import subprocess
+import time
 import unittest
 
 from kytest import ScratchTestCase, program
@@ -22,6 +23,23 @@ def door_sys(eol="\r\n", **over):
     return text_file(52, lines, eol)
 
 
+def text_field(value, capacity=30):
+    data = value.encode("cp437")[:capacity]
+    return bytes([len(data)]) + data + b"\0" * (capacity - len(data))
+
+
+def read_until(fd, text, deadline=10.0):
+    """What arrives on the caller's side up to and including `text`."""
+    seen = b""
+    end = time.monotonic() + deadline
+    while text not in seen:
+        left = end - time.monotonic()
+        if left <= 0 or not select.select([fd], [], [], left)[0]:
+            raise AssertionError("never got %r; got %r" % (text, seen[-500:]))
+        seen += os.read(fd, 4096)
+    return seen
+
+
 def pcboard_sys(name, minutes, node, port, connect):
     record = bytearray(b" " * 128)
     record[18:23] = connect.ljust(5).encode()
@@ -34,19 +52,48 @@ def pcboard_sys(name, minutes, node, port, connect):
 
 class StartupTest(ScratchTestCase):
     def run_door(self, *args):
-        return subprocess.run([KYDOOR, *args], cwd=self.dir, stdin=subprocess.DEVNULL,
+        # The board offers the caller elsewhere: the standard output is the sysop's log.
+        env = dict(os.environ, KYDOOR_LINE="tcp:127.0.0.1:9")
+        return subprocess.run([KYDOOR, *args], cwd=self.dir, stdin=subprocess.DEVNULL, env=env,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=10)
 
-    def assert_read(self, args, caller, time_limit, line, node=None):
+    def assert_remote(self, args, caller, time_limit, port):
+        """The door reads the drop file and serves its caller on COMn: the
+        caller's empire is found by name, and the menu shows the minutes left."""
+        for n in range(1, 6):
+            os.makedirs(self.path("GAME%d" % n), exist_ok=True)
+        self.write("PUSER1.DAT", b"".join(text_field(caller if m == 1 else "NO PLAYER YET") for m in range(1, 12)))
+        master, slave = os.openpty()
+        try:
+            env = dict(os.environ, **{"KYDOOR_COM%d" % port: os.ttyname(slave)})
+            door = subprocess.Popen([KYDOOR, *args], cwd=self.dir, stdin=subprocess.DEVNULL, env=env,
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            seen = read_until(master, b"(Press a key to continue)")
+            os.write(master, b" ")
+            seen += read_until(master, b"Press any key to continue.")
+            self.assertIn(b"You control Quelloran Compact in Game 1.", seen)
+            os.write(master, b" ")
+            menu = read_until(master, b"min. left) Command (?/help): ")
+            self.assertRegex(menu[-60:], rb"\(\x1b\[31m(%02d|%02d) \x1b\[33mmin\. left\) Command" % (time_limit, time_limit - 1))
+            os.write(master, b"Q\r")
+            self.assertEqual(door.wait(timeout=10), 0)
+            self.assertIn(b" Processed BBS Drop file. \r\n", door.stdout.read())
+        finally:
+            if door.poll() is None:
+                door.kill()
+            door.wait()
+            door.stdout.close()
+            os.close(master)
+            os.close(slave)
+        self.assertFalse(os.path.exists(self.path("error.log")))
+
+    def assert_local(self, args):
+        """Local mode without the sysop's terminal: nobody could type, so the
+        door says so after reading the drop file and ends."""
         result = self.run_door(*args)
-        self.assertEqual(result.returncode, 0, result.stdout)
+        self.assertEqual(result.returncode, 1, result.stdout)
         out = result.stdout.decode("cp437")
-        self.assertIn(" Processed BBS Drop file. \r\n", out)
-        self.assertIn("Caller     : %s\r\n" % caller, out)
-        self.assertRegex(out, r"Time limit : %d minutes from \d{1,2}:\d\d\r\n" % time_limit)
-        self.assertIn("Line       : %s\r\n" % line, out)
-        if node is not None:
-            self.assertIn("Node       : %s\r\n" % node, out)
+        self.assertIn(" Processed BBS Drop file. \r\nLocal mode needs the sysop's terminal", out)
         self.assertFalse(os.path.exists(self.path("error.log")))
 
     def test_each_drop_file_kind(self):
@@ -55,18 +102,14 @@ class StartupTest(ScratchTestCase):
         self.write("node3/Chain.Txt", text_file(32, {2: "MAX POWER", 10: "24", 15: "1", 16: "900", 21: "4"}))
         self.write("node4/PCBOARD.SYS", pcboard_sys("SYSOP", 300, 4, ord("1"), "LOCAL"))
         self.write("Door.Sys", door_sys(eol="\n", l1="COM0:", l19="120"))
-        self.assert_read(["/D" + self.path("node1")], "JOHN SMITH", 43, "COM2")
-        self.assert_read(["/R2:" + self.path("node2"), "/A"], "JANE DOE", 8, "COM1")
-        self.assert_read(["/W" + self.path("node3").replace("/", "\\")], "MAX POWER", 13, "COM4")
-        self.assert_read(["/p" + self.path("node4")], "SYSOP", 200, "local", node="4  connect LOCAL")
-        self.assert_read(["/D", "/F", "/S"], "JOHN SMITH", 50, "local")
+        self.assert_remote(["/D" + self.path("node1")], "JOHN SMITH", 43, 2)
+        self.assert_remote(["/R2:" + self.path("node2"), "/A"], "JANE DOE", 8, 1)
+        self.assert_remote(["/W" + self.path("node3").replace("/", "\\")], "MAX POWER", 13, 4)
+        self.assert_local(["/p" + self.path("node4")])
+        self.assert_local(["/D", "/F", "/S"])
 
     def test_options_without_a_drop_file(self):
-        result = self.run_door("/A", "/Fxyz", "/S")
-        self.assertEqual(result.returncode, 0)
-        out = result.stdout.decode()
-        self.assertIn("Line       : local\r\n", out)
-        self.assertIn("Options    : aliases off, line handed over by the board, XON/XOFF\r\n", out)
+        self.assert_local(["/A", "/Fxyz", "/S"])
 
     def crash_entries(self):
         """The entries of error.log as lists of their four lines."""

@@ -54,8 +54,8 @@ class SocketLineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds_), 0);
-    const std::string spec = "fd:" + std::to_string(fds_[0]);
-    OpenResult opened = StreamLine::Open(spec.c_str());
+    const std::string address = "fd:" + std::to_string(fds_[0]);
+    OpenResult opened = StreamLine::Open(address.c_str());
     ASSERT_NE(opened.port, nullptr) << opened.failure.reason;
     port_ = std::move(opened.port);
   }
@@ -181,8 +181,8 @@ TEST(StreamLineTest, TerminalIsRawWhileOpenAndGivenBackAfter) {
   pty.SetSlaveSettings(cooked);
   const termios found = pty.SlaveSettings();
 
-  const std::string spec = "fd:" + std::to_string(pty.Slave());
-  OpenResult opened = StreamLine::Open(spec.c_str());
+  const std::string address = "fd:" + std::to_string(pty.Slave());
+  OpenResult opened = StreamLine::Open(address.c_str());
   ASSERT_NE(opened.port, nullptr) << opened.failure.reason;
   EXPECT_EQ(opened.port->ReadSettings().speed, 9600u);
   EXPECT_EQ(pty.SlaveSettings().c_lflag & (ICANON | ECHO), 0u);
@@ -208,9 +208,9 @@ TEST(StreamLineTest, ConnectsToTheBoardOverTcp) {
   ASSERT_EQ(listen(listener, 1), 0);
   socklen_t length = sizeof address;
   getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-  const std::string spec = "tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  const std::string line = "tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port));
 
-  OpenResult opened = StreamLine::Open(spec.c_str());
+  OpenResult opened = StreamLine::Open(line.c_str());
   ASSERT_NE(opened.port, nullptr) << opened.failure.reason;
   const int board = accept(listener, nullptr, nullptr);
   ASSERT_GE(board, 0);
@@ -222,10 +222,10 @@ TEST(StreamLineTest, ConnectsToTheBoardOverTcp) {
   close(listener);
 
   // The listener is gone now: nobody answers on that port.
-  OpenResult refused = StreamLine::Open(spec.c_str());
+  OpenResult refused = StreamLine::Open(line.c_str());
   EXPECT_EQ(refused.port, nullptr);
   EXPECT_EQ(refused.failure.reason, "Connection refused");
-  EXPECT_EQ(refused.failure.device, "KYDOOR_LINE=" + spec);
+  EXPECT_EQ(refused.failure.device, "KYDOOR_LINE=" + line);
 }
 
 TEST(StreamLineTest, LineThatCannotBeOpenedIsNamedWithTheReason) {

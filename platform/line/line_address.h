@@ -9,7 +9,7 @@
 
 namespace ky {
 
-struct LineSpec {
+struct LineAddress {
   enum class Kind { kStandardStreams, kDescriptor, kTcp };
   Kind kind = Kind::kStandardStreams;
   int descriptor = -1;
@@ -18,6 +18,6 @@ struct LineSpec {
 };
 
 // Nothing for a value that names no line.
-std::optional<LineSpec> ParseLineSpec(std::string_view value);
+std::optional<LineAddress> ParseLineAddress(std::string_view value);
 
 }  // namespace ky

@@ -1,4 +1,4 @@
-#include "platform/line/line_spec.h"
+#include "platform/line/line_address.h"
 
 #include <charconv>
 
@@ -15,18 +15,18 @@ bool AllDigits(std::string_view text) {
 
 }  // namespace
 
-std::optional<LineSpec> ParseLineSpec(std::string_view value) {
-  LineSpec spec;
-  if (value.empty()) return spec;
+std::optional<LineAddress> ParseLineAddress(std::string_view value) {
+  LineAddress address;
+  if (value.empty()) return address;
   if (value.starts_with("fd:")) {
     const std::string_view number = value.substr(3);
     if (!AllDigits(number)) return std::nullopt;
     int descriptor = 0;
     const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), descriptor);
     if (error != std::errc() || end != number.data() + number.size()) return std::nullopt;
-    spec.kind = LineSpec::Kind::kDescriptor;
-    spec.descriptor = descriptor;
-    return spec;
+    address.kind = LineAddress::Kind::kDescriptor;
+    address.descriptor = descriptor;
+    return address;
   }
   if (value.starts_with("tcp:")) {
     const std::string_view rest = value.substr(4);
@@ -39,10 +39,10 @@ std::optional<LineSpec> ParseLineSpec(std::string_view value) {
     if (host.empty() || !AllDigits(port) || port.size() > 5) return std::nullopt;
     std::from_chars(port.data(), port.data() + port.size(), port_number);
     if (port_number < 1 || port_number > 65535) return std::nullopt;
-    spec.kind = LineSpec::Kind::kTcp;
-    spec.host = std::string(host);
-    spec.port = std::string(port);
-    return spec;
+    address.kind = LineAddress::Kind::kTcp;
+    address.host = std::string(host);
+    address.port = std::string(port);
+    return address;
   }
   return std::nullopt;
 }

@@ -1,12 +1,12 @@
-#include "platform/line/line_spec.h"
+#include "platform/line/line_address.h"
 
 #include <gtest/gtest.h>
 
 namespace ky {
 namespace {
 
-TEST(LineSpecTest, NamesTheLine) {
-  using Kind = LineSpec::Kind;
+TEST(LineAddressTest, NamesTheLine) {
+  using Kind = LineAddress::Kind;
   struct Case {
     const char* value;
     Kind kind;
@@ -22,20 +22,20 @@ TEST(LineSpecTest, NamesTheLine) {
       {"tcp:[::1]:65535", Kind::kTcp, -1, "::1", "65535"},
   };
   for (const Case& c : cases) {
-    const auto spec = ParseLineSpec(c.value);
-    ASSERT_TRUE(spec.has_value()) << c.value;
-    EXPECT_EQ(spec->kind, c.kind) << c.value;
-    EXPECT_EQ(spec->descriptor, c.descriptor) << c.value;
-    EXPECT_EQ(spec->host, c.host) << c.value;
-    EXPECT_EQ(spec->port, c.port) << c.value;
+    const auto address = ParseLineAddress(c.value);
+    ASSERT_TRUE(address.has_value()) << c.value;
+    EXPECT_EQ(address->kind, c.kind) << c.value;
+    EXPECT_EQ(address->descriptor, c.descriptor) << c.value;
+    EXPECT_EQ(address->host, c.host) << c.value;
+    EXPECT_EQ(address->port, c.port) << c.value;
   }
 }
 
-TEST(LineSpecTest, RefusesWhatNamesNoLine) {
+TEST(LineAddressTest, RefusesWhatNamesNoLine) {
   for (const char* value : {"stdio", "fd:", "fd:-1", "fd:3x", "fd:99999999999", "tcp:", "tcp:host",
                             "tcp::23", "tcp:host:", "tcp:host:0", "tcp:host:65536", "tcp:host:http",
                             "udp:host:23", "FD:3"}) {
-    EXPECT_FALSE(ParseLineSpec(value).has_value()) << value;
+    EXPECT_FALSE(ParseLineAddress(value).has_value()) << value;
   }
 }
 

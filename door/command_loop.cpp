@@ -1,0 +1,121 @@
+#include "door/command_loop.h"
+
+#include <string>
+
+#include "door/archive_dir.h"
+#include "door/listing_commands.h"
+#include "door/membership_commands.h"
+#include "door/menu.h"
+#include "door/shared_screens.h"
+#include "door/turn_file_commands.h"
+#include "doorkit/input.h"
+#include "doorkit/output.h"
+#include "doorkit/status_line.h"
+#include "registry/registry_files.h"
+
+namespace ky {
+
+namespace {
+
+constexpr size_t kCommandLength = 6;
+constexpr int kQuitPauseMs = 50;
+
+void Dispatch(Door& door, MenuCommand command) {
+  switch (command) {
+    case MenuCommand::kQuit: door.call.Quit = true; break;
+    case MenuCommand::kList: ListGames(door); break;
+    case MenuCommand::kUpload: UploadTurnFile(door); break;
+    case MenuCommand::kScores: ShowScoreLog(door); break;
+    case MenuCommand::kErrorLog: ShowErrorLog(door); break;
+    case MenuCommand::kNoFunction: NoFunction(door); break;
+    case MenuCommand::kExpertMode: door.call.ExpertMode = !door.call.ExpertMode; break;
+    case MenuCommand::kHelp: ShowGameHelp(door.kit); break;
+    case MenuCommand::kAlias: EditAlias(door); break;
+    case MenuCommand::kComputerPlay: SwitchComputerPlay(door); break;
+    case MenuCommand::kJoin: JoinGame(door); break;
+    case MenuCommand::kCredits: ShowCredits(door.kit); break;
+    case MenuCommand::kDownload: DownloadResultFile(door); break;
+    case MenuCommand::kArchive: DownloadArchive(door); break;
+    case MenuCommand::kInvalid: SendLine(door.kit, kInvalidCommand); break;
+  }
+}
+
+}  // namespace
+
+void WelcomeAndScan(Door& door) {
+  Kit& kit = door.kit;
+  SendLine(kit, " ");
+  SendLine(kit, "   \x1b[0;1;33mWelcome to Kyran Stars Door Interface.");
+  SendNewLine(kit);
+  SendLine(kit, std::string("\x1b[31m") + box::kLeftHalfBlock +
+                    "\x1b[41m \x1b[37mSearching for player index file \x1b[31;40m" + box::kRightHalfBlock + " ");
+  SendNewLine(kit);
+
+  door.call.CurrentGame = 1;
+  bool found = false;
+  for (int16_t game = 1; game <= kGameCount; ++game) {
+    GameRecords records = EnsureAndReadGame(game, [&kit] {
+      SendLine(kit, kUserFileCreationLine);
+      SendNewLine(kit);
+    });
+    door.call.Names = std::move(records.Names);
+    door.call.Options = std::move(records.Options);
+    const int16_t empire = FindEmpire(door.call.Names, kit.caller.CallerName);
+    if (empire < 1 || empire > kEmpireCount) continue;
+    door.SlotIn(game) = empire;
+    door.call.CurrentGame = game;
+    found = true;
+    SendLine(kit, YouControlLine(empire, game));
+    BlankLine(kit);
+  }
+
+  if (found) {
+    BlankLine(kit);
+    SendText(kit, "  Press any key to continue. \x1b[0m");
+    SendText(kit, "\x1b[8m   \x1b[2D");
+  } else {
+    SendLine(kit, std::string("\x1b[34m") + box::kSmallSquare + " $CYAN$You are a not currently active in any games.");
+    SendNewLine(kit);
+    SendText(kit, "   Press any key to continue. \x1b[0m ");
+    SendText(kit, "\x1b[8m \x1b[1D");
+  }
+  WaitKey(kit);
+  SendLine(kit, "\x1b[0m");
+  ClearScreen(kit);
+}
+
+void MenuRound(Door& door) {
+  Kit& kit = door.kit;
+  BlankLine(kit);
+  if (!door.call.ExpertMode) Send(kit, MenuBox());
+  SendText(kit, kMenuPrompt);
+  std::string command = " ";
+  InputLine(kit, command, kCommandLength);
+  BlankLine(kit);
+  Dispatch(door, CommandFor(command));
+}
+
+void CommandLoop(Door& door) {
+  Kit& kit = door.kit;
+  ClearScreen(kit);
+  ShowIntroScreen(kit);
+  DrawStatusLine(kit);
+  SendText(kit, "\x1b[8m \x1b[1D");
+  kit.screen.SetCursorVisible(false);
+  WaitKey(kit);
+  SendText(kit, "\x1b[0m");
+  kit.screen.SetCursorVisible(true);
+  ClearScreen(kit);
+  door.call.ArchiveDir = ReadArchiveDir();
+  WelcomeAndScan(door);
+
+  while (!door.call.Quit) MenuRound(door);
+
+  ClearScreen(kit);
+  BlankLine(kit);
+  SendLine(kit, "");
+  SendLine(kit, "");
+  if (kit.delay) kit.delay(kQuitPauseMs);
+}
+
+}  // namespace ky

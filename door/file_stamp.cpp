@@ -1,0 +1,44 @@
+#include "door/file_stamp.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+
+#include "doorkit/text_helpers.h"
+#include "platform/files/dos_path.h"
+
+namespace ky {
+
+namespace {
+
+std::string Two(int number) { return TwoDigits(static_cast<int16_t>(number)); }
+
+}  // namespace
+
+std::string StampText(const LocalTime& time) {
+  return Two(time.year) + "/" + Two(time.month) + "/" + Two(time.day) + "   " + Two(time.hour) + ":" +
+         Two(time.minute) + ":" + Two(time.second);
+}
+
+std::optional<std::string> FileStamp(std::string_view name) {
+  const int fd = open(LocatePath(name).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st{};
+  const bool is_file = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  close(fd);
+  if (!is_file) return std::nullopt;
+  std::tm parts{};
+  if (localtime_r(&st.st_mtime, &parts) == nullptr) return std::nullopt;
+  LocalTime time;
+  time.year = parts.tm_year + 1900;
+  time.month = parts.tm_mon + 1;
+  time.day = parts.tm_mday;
+  time.hour = parts.tm_hour;
+  time.minute = parts.tm_min;
+  time.second = parts.tm_sec;
+  return StampText(time);
+}
+
+}  // namespace ky

@@ -1,0 +1,27 @@
+#include "door/local_log.h"
+
+#include <cstdlib>
+
+#include "platform/line/line_address.h"
+
+namespace ky {
+
+void LocalLog::Write(std::string_view bytes) {
+  screen_.Write(bytes);
+  if (kept_ != nullptr) kept_->append(bytes);
+  if (copy_ == nullptr) return;
+  std::fwrite(bytes.data(), 1, bytes.size(), copy_);
+  std::fflush(copy_);
+}
+
+bool LineOnStandardStreams(const std::vector<std::string>& parameters) {
+  bool fossil = false;
+  for (const std::string& parameter : parameters) {
+    if (parameter.size() >= 2 && parameter[0] == '/' && (parameter[1] == 'F' || parameter[1] == 'f')) fossil = true;
+  }
+  const char* line = std::getenv("KYDOOR_LINE");
+  const auto address = ParseLineAddress(line == nullptr ? "" : line);
+  return fossil && address && address->kind == LineAddress::Kind::kStandardStreams;
+}
+
+}  // namespace ky

@@ -1,0 +1,33 @@
+#pragma once
+// The door's own lines for the sysop (start-up, shut-down, the crash
+// report) go to the local screen. When there is no terminal to show that
+// screen and the standard output does not carry the caller, they are also
+// written to the standard output, so that a board running the door without
+// a console still has them in its log. With a terminal they are kept, to be
+// printed once the terminal is given back: the console's screen goes with
+// it, and a crash report would otherwise vanish unread.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "doorkit/local_screen.h"
+
+namespace ky {
+
+class LocalLog final : public LocalScreen {
+ public:
+  // `copy` and `kept` may be null.
+  LocalLog(LocalScreen& screen, std::FILE* copy, std::string* kept) : screen_(screen), copy_(copy), kept_(kept) {}
+  void Write(std::string_view bytes) override;
+
+ private:
+  LocalScreen& screen_;
+  std::FILE* copy_;
+  std::string* kept_;
+};
+
+// True when the parameters hand the caller over on the standard streams:
+// a /F option without KYDOOR_LINE naming another line.
+bool LineOnStandardStreams(const std::vector<std::string>& parameters);
+
+}  // namespace ky

@@ -1,0 +1,187 @@
+#include "door/membership_commands.h"
+
+#include <string>
+
+#include "door/membership_changes.h"
+#include "door/menu.h"
+#include "door/read_number.h"
+#include "door/shared_screens.h"
+#include "doorkit/input.h"
+#include "doorkit/output.h"
+#include "doorkit/text_helpers.h"
+#include "registry/faction_names.h"
+#include "registry/registry_files.h"
+
+namespace ky {
+
+namespace {
+
+constexpr size_t kJoinAnswerLength = 6;
+constexpr size_t kAliasLength = 20;
+constexpr size_t kYesNoLength = 3;
+constexpr const char* kInvalidGamePick = " That is an invalid game number to pick.";
+constexpr const char* kTakenEmpire = "I'm sorry, but someone is already playing that empire.";
+
+bool ValidGame(int16_t game) { return game >= 1 && game <= kGameCount; }
+
+bool HasFreeEmpire(const PlayerNameRecord& names) {
+  for (const std::string& name : names.Names) {
+    if (name == kNoPlayerYet) return true;
+  }
+  return false;
+}
+
+void AnnounceCreation(Kit& kit) {
+  SendLine(kit, kUserFileCreationLine);
+  SendNewLine(kit);
+}
+
+// Asks for the game, then for the empire until the caller joins one or
+// quits. Returns when the command is finished.
+void PickEmpire(Door& door, int16_t game) {
+  Kit& kit = door.kit;
+  for (;;) {
+    BlankLine(kit);
+    SendLine(kit, "\x1b[40m$WHITE$Game " + NumberText(game) + " $YELLOW$");
+    BlankLine(kit);
+    BlankLine(kit);
+    ShowEmpireTable(door);
+    SendText(kit, "\x1b[0;34m[\x1b[1;36m#\x1b[0;34m] \x1b[1mNumber of Empire you wish to be  ");
+    SendLine(kit, "\x1b[0;34m[\x1b[1;36mQ\x1b[0;34m]\x1b[1muit, I don't want to play.");
+    BlankLine(kit);
+    SendText(kit, "\x1b[33m(\x1b[31m@TIMELEFT@ \x1b[33mmin. left) Join Command : ");
+    std::string answer;
+    InputLine(kit, answer, kJoinAnswerLength);
+    BlankLine(kit);
+
+    const char first = answer.empty() ? '\0' : answer.front();
+    if (first == 'Q' || first == 'q') return;
+    if (first < '1' || first > '9') {
+      SendLine(kit, kInvalidCommand);
+      continue;
+    }
+    const int16_t empire = DigitsToInt(answer);
+    if (empire == 0 || empire > kEmpireCount) {
+      SendLine(kit, "You have entered in a bad #");
+      continue;
+    }
+    // The record in memory may be minutes old: the join itself looks at the
+    // entry as it is on disk, under the lock, and refuses a taken one.
+    if (door.call.Names.Names[empire - 1] != kNoPlayerYet ||
+        JoinEmpire(game, empire, kit.caller.CallerName) == JoinOutcome::kTaken) {
+      door.call.Names = ReadPlayerNames(game);
+      Notice(kit, kTakenEmpire);
+      continue;
+    }
+    door.call.Names.Names[empire - 1] = kit.caller.CallerName.substr(0, kNameCapacity);
+    door.SlotIn(game) = empire;
+    BlankLine(kit);
+    SendLine(kit, " Ok you are now " + std::string(FactionName(empire)));
+    return;
+  }
+}
+
+}  // namespace
+
+void JoinGame(Door& door) {
+  Kit& kit = door.kit;
+  ClearScreen(kit);
+  BlankLine(kit);
+  SendLine(kit, "Which game do you wish to join?");
+  SendText(kit, "  - ");
+  const int16_t game = door.call.CurrentGame = ReadGameNumber(kit);
+  if (!ValidGame(game)) {
+    Notice(kit, " You have entered in an invalid game number.");
+    return;
+  }
+  if (door.SlotIn(game) != kNoEmpire) {
+    Notice(kit, " Sorry but you are already a player in that game.");
+    return;
+  }
+  ShowGameHelp(kit);
+  door.call.Options = ReadPlayerOptions(game);
+  EnsurePlayerNameFile(game, [&kit] { AnnounceCreation(kit); });
+  door.call.Names = ReadPlayerNames(game);
+  if (!HasFreeEmpire(door.call.Names)) {
+    Notice(kit, " Sorry but that game is full.  You are going to have to pick another.");
+    return;
+  }
+  PickEmpire(door, game);
+}
+
+void EditAlias(Door& door) {
+  Kit& kit = door.kit;
+  ClearScreen(kit);
+  BlankLine(kit);
+  if (kit.caller.AliasOff) {
+    Notice(kit, "  Your Sysop has turned ALIAS SUPPORT off. ");
+    return;
+  }
+  SendLine(kit, "$CYAN$This command allows you to edit the $WHITE$player name$CYAN$ that is displayed in");
+  SendLine(kit, "the \"L\" command online.  Simply put, it gives you an $WHITE$alias$CYAN$ in the game");
+  BlankLine(kit);
+  SendLine(kit, "Which game do you wish to edit your name in ?");
+  SendText(kit, "$WHITE$ (1 to 5) - ");
+  const int16_t game = door.call.CurrentGame = ReadGameNumber(kit);
+  if (!ValidGame(game)) {
+    Notice(kit, kInvalidGamePick);
+    return;
+  }
+  if (!door.PlaysIn(game)) {
+    Notice(kit, "$CYAN$ You are not a player in that game.");
+    return;
+  }
+  BlankLine(kit);
+  SendLine(kit, "$CYAN$ Enter in the Alias you wish to use (max 20 characters). ");
+  SendText(kit, "$WHITE$ - ");
+  std::string alias;
+  InputLine(kit, alias, kAliasLength);
+  SetAlias(game, door.SlotIn(game), alias);
+  Notice(kit, "$CYAN$ Your name has been changed. ");
+}
+
+void SwitchComputerPlay(Door& door) {
+  Kit& kit = door.kit;
+  ClearScreen(kit);
+  SendLine(kit, "$CYAN$ ");
+  SendLine(kit, "  This command allows you to enable or disable the computer from ");
+  SendLine(kit, "taking your turn in a game if your .TRN file is not uploaded in time.  ");
+  BlankLine(kit);
+  SendLine(kit, "I.E. if turned on, the computer will take your turn only when the TRN");
+  SendLine(kit, "     files are processed and the computer finds that your .TRN file is");
+  SendLine(kit, "     missing.  If turned off then if the computer can't find your .TRN");
+  SendLine(kit, "     file it will just skip your .TRN and do nothing.  ");
+  BlankLine(kit);
+  SendLine(kit, "$RED$Warning $WHITE$ : $CYAN$If you miss too many turns your empire will become inactive");
+  SendLine(kit, "           and the computer will then take it over for good.");
+  BlankLine(kit);
+  SendLine(kit, "Which game do you wish to turn missed turn A.I. on or off in ?");
+  SendText(kit, " $WHITE$(1 to 5) - ");
+  const int16_t game = door.call.CurrentGame = ReadGameNumber(kit);
+  if (!ValidGame(game)) {
+    Notice(kit, kInvalidGamePick);
+    return;
+  }
+  if (!door.PlaysIn(game)) {
+    Notice(kit, " You are not a player in that game.");
+    return;
+  }
+  BlankLine(kit);
+  SendLine(kit, YouControlLine(door.SlotIn(game), game));
+  BlankLine(kit);
+  SendText(kit, "Do you wish to have A.I. missed turn taking On (Y/N)? :$WHITE$ ");
+  std::string answer;
+  InputLine(kit, answer, kYesNoLength);
+  BlankLine(kit);
+  const bool on = AnsweredYes(answer);
+  SetComputerPlay(game, door.SlotIn(game), on);
+  Notice(kit, on ? " Artificial Intelligent missed turn taking is on for this game."
+                 : " Artificial Intelligent missed turn taking is off for this game.");
+}
+
+void NoFunction(Door& door) {
+  ClearScreen(door.kit);
+  BlankLine(door.kit);
+}
+
+}  // namespace ky

@@ -1,0 +1,98 @@
+"""kydoor on the sysop's terminal: the door runs inside tmux, which stands for
+the sysop's console. With a caller on a pseudo-terminal the sysop watches the
+menu with the status line below it; in local mode the sysop plays alone."""
+import os
+import shlex
+import subprocess
+import time
+import unittest
+
+from door_session import DEADLINE, KYDOOR, MENU_PROMPT, Caller, DoorTestCase, door_sys
+
+
+class DoorConsoleTest(DoorTestCase):
+    def start_in_tmux(self, name, port, env=""):
+        self.write("DOOR.SYS", door_sys(name, port=port))
+        self.socket = "kydoor-%d-%d" % (os.getpid(), time.monotonic_ns())
+        config = self.write("tmux.conf", "set -g status off\nset -g default-terminal screen\n")
+        self.exit_file = self.path("exit-code")
+        command = "%s %s /D; echo $? > %s" % (env, shlex.quote(KYDOOR), shlex.quote(self.exit_file))
+        self.tmux("-f", config, "new-session", "-d", "-s", "door", "-x", "80", "-y", "25", "-c", self.dir, command)
+        self.addCleanup(subprocess.run, ["tmux", "-L", self.socket, "kill-server"], stderr=subprocess.DEVNULL)
+
+    def tmux(self, *args):
+        return subprocess.run(["tmux", "-L", self.socket, *args], check=True, timeout=10,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE).stdout.decode("utf-8", "replace")
+
+    def screen(self):
+        rows = self.tmux("capture-pane", "-p", "-t", "door").split("\n")
+        return (rows + [""] * 25)[:25]
+
+    def wait_screen(self, text, row=None):
+        end = time.monotonic() + DEADLINE
+        while time.monotonic() < end:
+            rows = self.screen()
+            if text in ("\n".join(rows) if row is None else rows[row - 1]):
+                return rows
+            time.sleep(0.05)
+        self.fail("the sysop's screen never showed %r:\n%s" % (text, "\n".join(self.screen())))
+
+    def sysop_types(self, keys):
+        self.tmux("send-keys", "-t", "door", "-l", keys)
+
+    def exit_code(self):
+        end = time.monotonic() + DEADLINE
+        while not os.path.exists(self.exit_file) or not self.read("exit-code").strip():
+            self.assertLess(time.monotonic(), end, "the door did not end")
+            time.sleep(0.05)
+        return int(self.read("exit-code"))
+
+    def test_sysop_watches_a_caller(self):
+        self.set_names(1, {6: "Wanda Watched"})
+        master, slave = os.openpty()
+        self.addCleanup(os.close, master)
+        self.addCleanup(os.close, slave)
+        self.start_in_tmux("Wanda Watched", "COM1:", "KYDOOR_COM1=%s" % shlex.quote(os.ttyname(slave)))
+        caller = Caller(self, master, None)
+        caller.answer(b"(Press a key to continue)", b" ")
+        self.wait_screen("Myrrhal Ascendancy in Game 1.")
+        rows = self.wait_screen("Wanda Watched", row=24)
+        self.assertIn("F10=Chat F8=EXIT DOOR", rows[23])
+        self.sysop_types(" ")  # a local key counts like the caller's
+        caller.expect(MENU_PROMPT)
+        rows = self.wait_screen("Command (?/help):")
+        self.assertTrue(any("KYRAN STARS Door Interface v1.40" in row for row in rows[:23]))
+        self.assertTrue(any("Join an existing game" in row for row in rows[:23]))
+        self.assertIn("Wanda Watched", rows[23])
+        caller.type(b"Q\r")
+        self.assertEqual(self.exit_code(), 0)
+
+    def test_sysop_throws_the_caller_out_during_a_join(self):
+        master, slave = os.openpty()
+        self.addCleanup(os.close, master)
+        self.addCleanup(os.close, slave)
+        self.start_in_tmux("Kim Kicked", "COM1:", "KYDOOR_COM1=%s" % shlex.quote(os.ttyname(slave)))
+        caller = Caller(self, master, None)
+        caller.answer(b"(Press a key to continue)", b" ")
+        caller.answer(b"Press any key to continue.", b" ")
+        caller.answer(MENU_PROMPT, b"J\r")
+        caller.expect(b"  - ")
+        self.tmux("send-keys", "-t", "door", "F8")
+        caller.expect(b"kicking you of this door.")
+        self.assertEqual(self.exit_code(), 0)
+        self.assertEqual(self.names(1), ["NO PLAYER YET"] * 11)
+
+    def test_sysop_plays_in_local_mode(self):
+        self.start_in_tmux("Sysop Local", "COM0:")
+        self.wait_screen("(Press a key to continue)")
+        self.sysop_types(" ")
+        self.wait_screen("You are a not currently active in any games.")
+        self.sysop_types(" ")
+        self.wait_screen("Command (?/help):")
+        self.sysop_types("X\r")
+        self.sysop_types("Q\r")
+        self.assertEqual(self.exit_code(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,231 @@
+"""kyzm against lrzsz (sz, rz): both directions, file sizes, 8 KiB subpackets,
+escaped control characters, resume, cancel, missing files, refused remote
+commands, hostile announced names, and line noise through the zbench
+simulator when it is at hand."""
+import os
+import subprocess
+import sys
+import threading
+import unittest
+
+from kytest import ScratchTestCase, SOURCE, program
+
+KYZM = program("kyzm")
+ZBENCH = os.environ.get("ZBENCH", os.path.join(SOURCE, "..", "shared", "tools", "zbench", "zbench.py"))
+CAN = b"\x18" * 8
+
+
+class Relay(threading.Thread):
+    """Copies one process's output to another's input, counting the bytes;
+    `inject` (offset, bytes) puts bytes on the line once that many went by,
+    and then stops the copy."""
+
+    def __init__(self, src, dst, inject=None):
+        super().__init__(daemon=True)
+        self.src, self.dst, self.inject, self.count = src, dst, inject, 0
+
+    def run(self):
+        try:
+            while True:
+                data = os.read(self.src.fileno(), 65536)
+                if not data:
+                    break
+                if self.inject and self.count + len(data) >= self.inject[0]:
+                    self.dst.write(data[: self.inject[0] - self.count] + self.inject[1])
+                    self.dst.flush()
+                    self.count = self.inject[0]
+                    return
+                self.dst.write(data)
+                self.dst.flush()
+                self.count += len(data)
+        except (BrokenPipeError, OSError):
+            pass
+        finally:
+            try:
+                self.dst.close()
+            except OSError:
+                pass
+
+
+def transfer(send_cmd, send_cwd, recv_cmd, recv_cwd, timeout=60, forward=None, backward=None):
+    """Runs a sender against a receiver; returns (send rc, recv rc, bytes
+    forward, send stderr, recv stderr). A side still running when the other
+    has ended and `timeout` has passed is killed (rc None)."""
+    s = subprocess.Popen(send_cmd, cwd=send_cwd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                         stderr=subprocess.PIPE)
+    r = subprocess.Popen(recv_cmd, cwd=recv_cwd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                         stderr=subprocess.PIPE)
+    fwd = Relay(s.stdout, r.stdin, forward)
+    back = Relay(r.stdout, s.stdin, backward)
+    fwd.start()
+    back.start()
+    rcs = []
+    for p in (r, s) if forward or backward else (s, r):
+        try:
+            rcs.append(p.wait(timeout))
+        except subprocess.TimeoutExpired:
+            p.kill()
+            p.wait()
+            rcs.append(None)
+        timeout = 5
+    fwd.join(5)
+    back.join(5)
+    errs = []
+    for p in (s, r):
+        errs.append(p.stderr.read().decode())
+        for f in (p.stdin, p.stdout, p.stderr):
+            try:
+                f.close()
+            except OSError:
+                pass
+    send_rc, recv_rc = (rcs[1], rcs[0]) if forward or backward else (rcs[0], rcs[1])
+    return send_rc, recv_rc, fwd.count, errs[0], errs[1]
+
+
+class ZmodemInteropTest(ScratchTestCase):
+    def setUp(self):
+        super().setUp()
+        os.makedirs(self.path("send"))
+        os.makedirs(self.path("recv"))
+
+    def leftovers(self, folder="recv"):
+        return sorted(os.listdir(self.path(folder)))
+
+    def test_sizes_both_directions(self):
+        for size in (0, 1, 1023, 1024, 1025, 1 << 20):
+            with self.subTest(size=size):
+                data = os.urandom(size)
+                self.write("send/f.bin", data)
+                sr, rr, _, _, err = transfer([KYZM, "send", "f.bin"], self.path("send"), ["rz", "-q", "-y"],
+                                             self.path("recv"))
+                self.assertEqual((sr, rr), (0, 0), err)
+                self.assertEqual(self.read("recv/f.bin"), data)
+                os.remove(self.path("recv/f.bin"))
+                sr, rr, _, _, err = transfer(["sz", "-q", "f.bin"], self.path("send"), [KYZM, "recv", "got.trn"],
+                                             self.path("recv"))
+                self.assertEqual((sr, rr), (0, 0), err)
+                self.assertEqual(self.read("recv/got.trn"), data)
+                self.assertEqual(self.leftovers(), ["got.trn"])
+                os.remove(self.path("recv/got.trn"))
+
+    def test_long_subpackets_and_escaped_controls_into_our_receiver(self):
+        data = bytes(range(256)) * 600 + os.urandom(50000)
+        self.write("send/f.bin", data)
+        for option in ("-8", "-e"):
+            with self.subTest(option=option):
+                sr, rr, _, _, err = transfer(["sz", "-q", option, "f.bin"], self.path("send"),
+                                             [KYZM, "recv", "got.bin"], self.path("recv"))
+                self.assertEqual((sr, rr), (0, 0), err)
+                self.assertEqual(self.read("recv/got.bin"), data)
+
+    def test_resume_sends_only_the_rest(self):
+        data = os.urandom(300000)
+        self.write("send/f.bin", data)
+        # The receiver holds the first part from an interrupted transfer.
+        self.write("recv/f.bin", data[:200000])
+        sr, rr, forward, _, err = transfer([KYZM, "send", "f.bin"], self.path("send"), ["rz", "-q", "-r"],
+                                           self.path("recv"))
+        self.assertEqual((sr, rr), (0, 0), err)
+        self.assertEqual(self.read("recv/f.bin"), data)
+        self.assertLess(forward, 110000)
+
+    def test_upload_replaces_existing_file(self):
+        self.write("recv/PLAYER3.TRN", b"yesterday's orders")
+        self.write("send/orders.trn", b"today's orders")
+        sr, rr, _, _, err = transfer(["sz", "-q", "orders.trn"], self.path("send"), [KYZM, "recv", "PLAYER3.TRN"],
+                                     self.path("recv"))
+        self.assertEqual((sr, rr), (0, 0), err)
+        self.assertEqual(self.read("recv/PLAYER3.TRN"), b"today's orders")
+        self.assertEqual(self.leftovers(), ["PLAYER3.TRN"])
+
+    def test_cancel_by_the_sender_keeps_the_previous_file(self):
+        self.write("recv/PLAYER3.TRN", b"yesterday's orders")
+        self.write("send/orders.trn", os.urandom(400000))
+        sr, rr, _, _, err = transfer(["sz", "-q", "orders.trn"], self.path("send"), [KYZM, "recv", "PLAYER3.TRN"],
+                                     self.path("recv"), timeout=30, forward=(150000, CAN + b"\b" * 10))
+        self.assertEqual(rr, 1)
+        self.assertIn("Cancel requested", err)
+        self.assertEqual(len(err.strip().splitlines()), 1)
+        self.assertEqual(self.read("recv/PLAYER3.TRN"), b"yesterday's orders")
+        self.assertEqual(self.leftovers(), ["PLAYER3.TRN"])
+
+    def test_cancel_by_the_receiver_stops_our_sender(self):
+        self.write("send/f.bin", os.urandom(400000))
+        sr, _, _, err, _ = transfer([KYZM, "send", "f.bin"], self.path("send"), ["rz", "-q", "-y"],
+                                    self.path("recv"), timeout=30, backward=(200, CAN))
+        self.assertEqual(sr, 1)
+        self.assertIn("Cancel requested", err)
+
+    def test_missing_file_fails_at_once(self):
+        p = subprocess.run([KYZM, "send", "nothere.rst"], cwd=self.path("send"), stdin=subprocess.DEVNULL,
+                           capture_output=True, timeout=10)
+        self.assertEqual(p.returncode, 1)
+        self.assertEqual(p.stdout, b"")
+        self.assertEqual(p.stderr.decode(),
+                         "kyzm: nothere.rst: Zmodem - specified file does not exist (9932)\n")
+
+    def test_remote_command_is_refused(self):
+        sr, rr, _, _, err = transfer(["sz", "-q", "-c", "touch x"], self.path("send"), [KYZM, "recv", "got.trn"],
+                                     self.path("recv"))
+        self.assertEqual(rr, 1)
+        self.assertIn("a remote command was refused", err)
+        self.assertEqual(self.leftovers(), [])
+        self.assertFalse(os.path.exists(self.path("send", "x")))
+        self.assertFalse(os.path.exists(self.path("recv", "x")))
+
+    def test_announced_paths_are_ignored(self):
+        data = os.urandom(5000)
+        self.write("send/sub/f.bin", data)
+        elsewhere = self.path("send", "sub", "f.bin")
+        for name, cwd in ((elsewhere, self.path("send")), ("../sub/f.bin", self.path("send", "sub"))):
+            with self.subTest(name=name):
+                sr, rr, _, _, err = transfer(["sz", "-q", "-f", name], cwd, [KYZM, "recv", "PLAYER1.TRN"],
+                                             self.path("recv"))
+                self.assertEqual((sr, rr), (0, 0), err)
+                self.assertEqual(self.read("recv/PLAYER1.TRN"), data)
+                self.assertEqual(self.leftovers(), ["PLAYER1.TRN"])
+                self.assertEqual(sorted(os.listdir(self.path("send"))), ["sub"])
+                self.assertEqual(sorted(os.listdir(self.path("send", "sub"))), ["f.bin"])
+
+    def test_bad_usage(self):
+        p = subprocess.run([KYZM, "recv"], capture_output=True, timeout=10)
+        self.assertEqual(p.returncode, 2)
+
+
+@unittest.skipUnless(os.path.exists(ZBENCH), "the zbench line simulator is not at hand")
+class ZmodemNoiseTest(ScratchTestCase):
+    """Bit errors on a 115200 bps line: every transfer ends with an intact
+    file or a failure, never a damaged file reported as success."""
+
+    def test_noise(self):
+        pairs = {
+            "kyzm-rz": (KYZM + " send {file}", "rz -q -y"),
+            "sz-kyzm": ("sz -q {file}", KYZM + " recv {name}"),
+            "kyzm-kyzm": (KYZM + " send {file}", KYZM + " recv {name}"),
+        }
+        runs = []
+        for label, (send, recv) in pairs.items():
+            for ber, seed in (("1e-5", 1), ("1e-4", 1), ("1e-4", 2)):
+                json_path = self.path("%s-%s-%d.json" % (label, ber, seed))
+                cmd = [sys.executable, ZBENCH, "--send", send, "--recv", recv, "--file", "16K", "--bps", "115200",
+                       "--ber", ber, "--seed", str(seed), "--timeout", "120", "--quiet", "--json", json_path,
+                       "--workdir", self.path("w-%s-%s-%d" % (label, ber, seed))]
+                runs.append((label, ber, seed, json_path,
+                             subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)))
+        import json
+        for label, ber, seed, json_path, p in runs:
+            p.wait(180)
+            with open(json_path) as f:
+                result = [json.loads(line) for line in f if '"summary"' not in line][0]
+            with self.subTest(pair=label, ber=ber, seed=seed):
+                self.assertFalse(result["timed_out"])
+                reported_ok = result["send_rc"] == 0 and result["recv_rc"] == 0
+                if reported_ok:
+                    self.assertTrue(result["sha256_ok"])
+                if "kyzm" in label.split("-")[1]:
+                    # our receiver never reports success for a damaged file
+                    self.assertTrue(result["recv_rc"] != 0 or result["sha256_ok"])
+
+
+if __name__ == "__main__":
+    unittest.main()

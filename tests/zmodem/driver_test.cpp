@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "fakes/fake_clock.h"
+#include "memory_files.h"
+#include "platform/line/memory_port.h"
+#include "platform/zmodem/driver.h"
+#include "platform/zmodem/link.h"
+#include "platform/zmodem/receiver.h"
+#include "platform/zmodem/sender.h"
+
+namespace ky::zmodem {
+namespace {
+
+using testing::MemorySource;
+using testing::MemoryStore;
+
+class RecordingObserver final : public SessionObserver {
+ public:
+  void OnStatus(const Engine& engine, bool starting, bool ending) override {
+    calls.push_back({starting, ending, engine.progress().bytes_transferred});
+  }
+  void OnEvent(const Event& event) override { events.push_back(event.kind); }
+  bool CancelRequested() override { return cancel_after && events.size() >= *cancel_after; }
+
+  struct Call {
+    bool starting, ending;
+    uint32_t bytes;
+  };
+  std::vector<Call> calls;
+  std::vector<EventKind> events;
+  std::optional<size_t> cancel_after;
+};
+
+TEST(PortLinkTest, KeepsAQuarterSecondQueuedAndReadsWhatArrived) {
+  MemoryPort port({9600, 0, 8, 1});  // 240 bytes a quarter second
+  port.SetPeerStalled(true);
+  PortLink link(port);
+  const std::vector<uint8_t> bytes(1000, 'x');
+  EXPECT_EQ(link.Write(bytes), 256u);  // never below 256
+  EXPECT_EQ(link.Write(bytes), 0u);
+  port.Feed("ab");
+  uint8_t in[8];
+  EXPECT_EQ(link.Read(in), 2u);
+  EXPECT_EQ(in[0], 'a');
+  EXPECT_TRUE(link.Up());
+  port.SetCarrier(false);
+  EXPECT_FALSE(link.Up());
+}
+
+// The door's road: our sender on the modem line, the caller's side a
+// receiver engine of ours fed from what the port sent, one tick per pump.
+TEST(RunSessionTest, SendsOverThePortAndReportsStartMiddleAndEnd) {
+  std::mt19937 rng(3);
+  std::vector<uint8_t> data(60000);
+  for (auto& b : data) b = static_cast<uint8_t>(rng());
+  MemorySource source({{"PLAYER2.RST", data}});
+  MemoryStore store;
+  Receiver caller(Settings{}, store);
+  MemoryPort port({19200, 0, 8, 1});
+  ky::testing::FakeClock clock;
+  caller.Start(clock.Ticks());
+  port.OnPump([&] {
+    clock.AdvanceTicks(1);
+    const std::string sent = port.Sent();
+    port.ClearSent();
+    caller.Receive(std::span(reinterpret_cast<const uint8_t*>(sent.data()), sent.size()), clock.Ticks());
+    caller.Tick(clock.Ticks());
+    const auto reply = caller.Output();
+    port.Feed(std::string_view(reinterpret_cast<const char*>(reply.data()), reply.size()));
+    caller.Consumed(reply.size());
+  });
+  PortLink link(port);
+  Sender sender(Settings{}, source);
+  RecordingObserver observer;
+  EXPECT_EQ(RunSession(sender, link, clock, observer), 0u);
+  EXPECT_EQ(*store.stored, data);
+  ASSERT_GE(observer.calls.size(), 3u);
+  EXPECT_TRUE(observer.calls.front().starting);
+  EXPECT_TRUE(observer.calls.back().ending);
+  EXPECT_EQ(observer.calls.back().bytes, data.size());
+  EXPECT_FALSE(observer.calls[1].starting || observer.calls[1].ending);
+  EXPECT_EQ(observer.events.back(), EventKind::kEnded);
+}
+
+TEST(RunSessionTest, LineLossAndLocalCancelEndTheSession) {
+  for (const bool cancel : {false, true}) {
+    MemoryStore store;
+    MemoryPort port;
+    ky::testing::FakeClock clock;
+    port.OnPump([&] {
+      clock.AdvanceTicks(1);
+      if (clock.Ticks() > 1100) port.SetCarrier(cancel);
+    });
+    PortLink link(port);
+    Receiver receiver(Settings{}, store);
+    RecordingObserver observer;
+    if (cancel) observer.cancel_after = 0;
+    const uint32_t status = RunSession(receiver, link, clock, observer);
+    EXPECT_EQ(status, cancel ? kStatusCancelRequested : kStatusNoCarrier);
+    if (cancel) {
+      EXPECT_NE(port.Sent().find(std::string(8, '\x18')), std::string::npos);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ky::zmodem
