@@ -3,12 +3,14 @@ programs and manual pages as a sysop meets them."""
 import os
 import re
 import shutil
+import socket
 import stat
 import subprocess
 import tempfile
 import unittest
 
 import kytest
+from door_session import MENU_PROMPT, Caller, door_sys
 
 BUILD = os.path.dirname(os.path.abspath(kytest.BIN))
 PROGRAMS = ("kydoor", "nitejob", "kyzm")
@@ -112,6 +114,65 @@ class InstalledPrograms(kytest.ScratchTestCase):
                 self.assertRegex(entry[0], r"^This Door has just crashed\.  Time : \d+:\d+:\d+  $")
                 self.assertRegex(entry[1], r"^Date : \d+/\d+/\d{4}\.$")
                 self.assertEqual(entry[2:], [message, ""])
+
+    def start_door_by_recipe(self, recipe):
+        """Starts the installed door as the guide's board recipe says, with the
+        drop file in node1; returns the caller's end of the line."""
+        drop_file = "/D" + self.path("node1")
+        command = [self.installed("kydoor"), "/F", drop_file]  # the line the board hands over
+        env = dict(os.environ)
+        env.pop("KYDOOR_LINE", None)
+        if recipe == "serial adapter":
+            master, slave = os.openpty()
+            env["KYDOOR_COM1"] = os.ttyname(slave)
+            process = subprocess.Popen([self.installed("kydoor"), drop_file], cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.close(slave)
+            caller_fd, door_end = master, None
+        elif recipe == "standard streams":
+            caller_end, door_end = socket.socketpair()
+            process = subprocess.Popen(command, cwd=self.dir, env=env, stdin=door_end, stdout=door_end,
+                                       stderr=subprocess.DEVNULL)
+            caller_fd = caller_end.detach()
+        elif recipe == "loopback TCP port":
+            board = socket.create_server(("127.0.0.1", 0))
+            self.addCleanup(board.close)
+            env["KYDOOR_LINE"] = "tcp:127.0.0.1:%d" % board.getsockname()[1]
+            process = subprocess.Popen(command, cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            board.settimeout(10)
+            caller_fd, door_end = board.accept()[0].detach(), None
+        else:  # an inherited socket
+            caller_end, door_end = socket.socketpair()
+            env["KYDOOR_LINE"] = "fd:%d" % door_end.fileno()
+            process = subprocess.Popen(command, cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                       pass_fds=(door_end.fileno(),))
+            caller_fd = caller_end.detach()
+        if door_end is not None:
+            door_end.close()
+        self.addCleanup(lambda: process.poll() is None and process.kill())
+        caller = Caller(self, caller_fd, process)
+        self.addCleanup(caller.hang_up)
+        return caller
+
+    def test_board_recipes_of_the_guide_hand_the_caller_to_the_door(self):
+        for n in range(1, 6):
+            os.mkdir(self.path(f"GAME{n}"))
+        # Boards that hand the caller over still write COM1 into the drop file;
+        # there /F selects the line.
+        self.write("node1/DOOR.SYS", door_sys("Ann Example", port="COM1:"))
+        for recipe in ("serial adapter", "standard streams", "loopback TCP port", "inherited socket"):
+            with self.subTest(recipe):
+                caller = self.start_door_by_recipe(recipe)
+                caller.answer(b"(Press a key to continue)", b" ")
+                self.assertIn(b"You are a not currently active in any games.",
+                              caller.answer(b"Press any key to continue.", b" "))
+                caller.expect(MENU_PROMPT)
+                caller.type(b"Q\r")
+                self.assertEqual(caller.process.wait(timeout=10), 0)
+                for n in range(1, 6):
+                    self.assertEqual(os.path.getsize(self.path(f"PUSER{n}.DAT")), 341)
 
     def board_with_one_player(self):
         """A working directory whose game 1 has one player, who sent orders."""
