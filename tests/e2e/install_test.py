@@ -100,15 +100,21 @@ class InstalledPrograms(kytest.ScratchTestCase):
 
     def test_door_that_cannot_start_says_why_in_error_log(self):
         os.mkdir(self.path("node1"))
+        self.write("node2/DOOR.SYS", door_sys("Ann Example", port="COM1:"))
+        device = self.path("ttyUSB7")
         cases = [
-            (["/X"], "Incorrect command line arguement."),
-            (["/D/A", "/S", "/F", "/N"], "Command line arguement overflow."),
-            ([f"/D{self.path('node9')}"], " FILE PATH TO DROP FILE DOES NOT EXIST."),
-            ([f"/D{self.path('node1')}"], f" {self.path('node1')}/Door.Sys Does not exist!"),
+            (["/X"], {}, "Incorrect command line arguement."),
+            (["/D/A", "/S", "/F", "/N"], {}, "Command line arguement overflow."),
+            ([f"/D{self.path('node9')}"], {}, " FILE PATH TO DROP FILE DOES NOT EXIST."),
+            ([f"/D{self.path('node1')}"], {}, f" {self.path('node1')}/Door.Sys Does not exist!"),
+            ([f"/D{self.path('node2')}"], {"KYDOOR_COM1": device},
+             f"Cannot open the modem line COM1 ({device}): No such file or directory."),
+            ([f"/D{self.path('node2')}", "/F"], {"KYDOOR_LINE": "tcp:localhost"},
+             "Cannot open the modem line KYDOOR_LINE=tcp:localhost: not fd:N or tcp:HOST:PORT."),
         ]
-        for args, message in cases:
+        for args, variables, message in cases:
             with self.subTest(message):
-                run = self.run_installed(["kydoor"] + args)
+                run = self.run_installed(["kydoor"] + args, env=dict(os.environ, **variables))
                 self.assertEqual(run.returncode, 0, run.stdout)
                 entry = self.read("error.log").decode("cp437").split("\r\n")[-5:-1]
                 self.assertRegex(entry[0], r"^This Door has just crashed\.  Time : \d+:\d+:\d+  $")
