@@ -1,7 +1,5 @@
 // KYDOOR: the Kyran Stars game door. Started by the board for one caller
 // with the drop file's options; shows the game menu until the caller quits.
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,8 +12,8 @@
 #include "door/usage.h"
 #include "doorkit/door_exit.h"
 #include "doorkit/door_init.h"
-#include "doorkit/idle_release.h"
 #include "doorkit/kit.h"
+#include "doorkit/terminal_kit.h"
 #include "platform/console/terminal_keyboard.h"
 #include "platform/console/terminal_renderer.h"
 
@@ -46,10 +44,7 @@ int RunKyDoor(const std::vector<std::string>& parameters) {
   TerminalKeyboard keyboard(terminal);
   ModemLine line;
   Kit kit(clock, line, screen, keyboard);
-  kit.ansi.SetBell([&terminal] { terminal.Bell(); });
-  kit.refresh = [&terminal] { terminal.Refresh(); };
-  kit.idle_release = IdleRelease(line, &keyboard);
-  kit.delay = [](int ms) { usleep(static_cast<useconds_t>(ms) * 1000); };
+  AttachTerminal(kit, terminal);
   LocalLog local(kit.local, terminal.Active() || line_on_streams ? nullptr : stdout, &kept.text);
   // Whatever ends the run, the sysop's terminal shows the last of it.
   struct FinalRefresh {

@@ -60,6 +60,12 @@ PortLink::PortLink(Port& port) : port_(port) {
 }
 
 void PortLink::Wait(int wait_ms, bool want_write) {
+  // Below the in-flight limit the engine may write on at once: waiting here
+  // would cost a pause for every queueful on a fast line.
+  if (want_write && Queued() < queue_limit_) {
+    port_.Pump(0);
+    return;
+  }
   // The port moves queued bytes out while it waits for input.
   port_.Pump(want_write ? std::min(wait_ms, 5) : wait_ms);
 }
@@ -70,8 +76,12 @@ size_t PortLink::Read(std::span<uint8_t> into) {
   return n;
 }
 
+size_t PortLink::Queued() const {
+  return Port::kTransmitBufferSize - std::min(port_.TransmitRoom(), Port::kTransmitBufferSize);
+}
+
 size_t PortLink::Write(std::span<const uint8_t> bytes) {
-  const size_t queued = Port::kTransmitBufferSize - std::min(port_.TransmitRoom(), Port::kTransmitBufferSize);
+  const size_t queued = Queued();
   if (queued >= queue_limit_) return 0;
   const size_t can = std::min(bytes.size(), queue_limit_ - queued);
   size_t n = 0;

@@ -59,6 +59,8 @@ class PortLink final : public Link {
   bool Up() const override { return port_.Carrier(); }
 
  private:
+  size_t Queued() const;
+
   Port& port_;
   size_t queue_limit_;
 };

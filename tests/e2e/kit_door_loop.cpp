@@ -2,14 +2,12 @@
 // COM1 (KYDOOR_COM1 may name the device), the sysop's screen with its status
 // line on the terminal it runs in. It reads lines until the caller types Q;
 // the sysop keys work while it waits.
-#include <unistd.h>
-
 #include <string>
 
 #include "doorkit/door_exit.h"
-#include "doorkit/idle_release.h"
 #include "doorkit/input.h"
 #include "doorkit/kit.h"
+#include "doorkit/terminal_kit.h"
 #include "doorkit/output.h"
 #include "doorkit/status_line.h"
 #include "platform/console/terminal_keyboard.h"
@@ -24,10 +22,7 @@ int main() {
     TerminalKeyboard keyboard(terminal);
     ModemLine line;
     Kit kit(clock, line, screen, keyboard);
-    kit.ansi.SetBell([&terminal] { terminal.Bell(); });
-    kit.refresh = [&terminal] { terminal.Refresh(); };
-    kit.idle_release = IdleRelease(line, &keyboard);
-    kit.delay = [](int ms) { usleep(static_cast<useconds_t>(ms) * 1000); };
+    AttachTerminal(kit, terminal);
 
     const LocalTime now = clock.Now();
     kit.caller.LocalMode = false;

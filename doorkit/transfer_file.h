@@ -1,0 +1,112 @@
+#pragma once
+// The door's file transfer: one Zmodem send or receive over the open modem
+// line (TransferFile), with the engine set up as the door always sets it
+// (ZmodemInit), the transfer status window as its status procedure, and
+// the outcome written on the local screen only. The caller's side sees
+// nothing but the protocol.
+//
+// A received file is always stored at the door's own path (AcceptUpload):
+// whatever name the caller's program announces is never used. It is written
+// to a temporary file beside that path and takes the path's place only when
+// it arrived whole, so a failed or cancelled upload leaves the previous file
+// as it was and no partial file behind.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "doorkit/kit.h"
+#include "doorkit/local_screen.h"
+#include "doorkit/modem_line.h"
+#include "doorkit/transfer_window.h"
+#include "platform/clock/clock.h"
+#include "platform/console/screen_model.h"
+#include "platform/line/port.h"
+#include "platform/zmodem/engine.h"
+
+namespace ky {
+
+// The kit's protocol numbering: 6 is Zmodem, the only protocol there is.
+inline constexpr uint8_t kProtocolZmodem = 6;
+// Block check 4 is CRC-32 in the kit's numbering.
+inline constexpr uint8_t kBlockCheckCrc32 = 4;
+
+// Transfer status codes of the set-up, beside the engine's (platform/zmodem/status.h).
+inline constexpr uint32_t kTransferOutOfMemory = 8;
+inline constexpr uint32_t kTransferPortNotOpen = 8902;
+
+// The protocol record of one transfer: made by ZmodemInit, released by ZmodemDone.
+struct ZmodemProtocol {
+  explicit ZmodemProtocol(Port& port) : port(port) {}
+  Port& port;
+  zmodem::Settings settings;
+  // The path the next received file is stored at; set by AcceptUpload.
+  std::string receive_path;
+  // The path TransferFile was given.
+  std::string transfer_path;
+};
+using ProtocolHandle = std::unique_ptr<ZmodemProtocol>;
+
+// Makes the protocol record for the port with the door's Zmodem set-up
+// (CRC-32, 1024-byte blocks, finish wait 364 ticks 3 times, handshake wait
+// 1092 ticks). Returns the status: 0, or the reason after a diagnostic line
+// on the local screen (no port: 8902; no memory: 8). `options` is the kit's
+// options word; the door passes 0, and no bit of it changes this set-up.
+uint32_t ZmodemInit(ProtocolHandle& handle, Port* port, uint16_t options, LocalScreen& local);
+// Releases the record.
+void ZmodemDone(ProtocolHandle& handle);
+// The engine's accept-file procedure: the announced file is stored at the
+// transfer path, whatever it was called. Always accepts.
+bool AcceptUpload(ZmodemProtocol& handle);
+
+// What a transfer works with: the line, the local screen as data and as a
+// text output, the clock, the flow states the status window shows, and
+// hooks that show the screen on the sysop's terminal and pause.
+struct TransferKit {
+  ModemLine& line;
+  ScreenModel& screen;
+  LocalScreen& local;
+  const Clock& clock;
+  bool software_flow = false;
+  bool hardware_flow = false;
+  std::function<void()> refresh;
+  std::function<void(int milliseconds)> delay;
+};
+
+// The door run's kit as a transfer sees it: hardware flow is on wherever
+// the door drives the device (not on a line the board hands over), software
+// flow when the sysop asked for it.
+TransferKit TransferKitOf(Kit& kit);
+
+// The process-wide transfer state: the status window (whose last
+// bytes-transferred count carries over between transfers) and the path
+// and direction of the transfer under way.
+class FileTransfer {
+ public:
+  explicit FileTransfer(TransferKit kit);
+
+  // Sends the file at `path` (receive false) or receives one file into
+  // `path` (receive true); the protocol number is not examined. Reports the
+  // outcome on the local screen and returns the final status (0 = success).
+  // In local mode (no port) it says so on the local screen and moves nothing.
+  uint32_t TransferFile(uint8_t protocol, bool receive, const std::string& path);
+
+  const TransferWindow& window() const { return window_; }
+
+ private:
+  uint32_t Run(ZmodemProtocol& protocol, bool receive);
+  void SettleLine(Port& port);
+
+  TransferKit kit_;
+  TransferWindow window_;
+};
+
+// One transfer with the door run's kit; the window state lives for the
+// transfer (its start call always finds 0 bytes moved, so nothing is lost).
+uint32_t TransferFile(Kit& kit, uint8_t protocol, bool receive, const std::string& path);
+
+// What TransferFile writes on the local screen when there is no modem line.
+inline constexpr std::string_view kNoLineInLocalMode = " No modem line in local mode: nothing was transferred.";
+
+}  // namespace ky

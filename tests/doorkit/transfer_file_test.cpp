@@ -1,0 +1,289 @@
+#include "doorkit/transfer_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fakes/fake_clock.h"
+#include "fakes/recording_screen.h"
+#include "fakes/scratch_dir.h"
+#include "fakes/scripted_keyboard.h"
+#include "platform/line/memory_port.h"
+#include "platform/zmodem/link.h"
+#include "platform/zmodem/receiver.h"
+#include "platform/zmodem/sender.h"
+#include "platform/zmodem/status.h"
+#include "zmodem/memory_files.h"
+
+namespace ky {
+namespace {
+
+using zmodem::testing::MemoryFile;
+using zmodem::testing::MemorySource;
+using zmodem::testing::MemoryStore;
+
+std::string RandomBytes(size_t count, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(count, '\0');
+  for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+  return bytes;
+}
+
+std::vector<uint8_t> AsBytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+std::vector<std::string> FilesBelow(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+    if (entry.is_regular_file()) names.push_back(std::filesystem::relative(entry.path(), dir).string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The door's line with the caller's Zmodem program on its far side: every
+// pass of the line moves the clock one tick and lets the peer engine answer.
+struct TransferTest : ::testing::Test {
+  TransferTest() {
+    CallerInfo remote;
+    remote.LocalMode = false;
+    line.CommOpen(remote, local);
+    local.Reset();
+    screen.WriteAt(5, 20, 0x07, "the door's own text");
+    port.OnPump([this] { PeerTurn(); });
+  }
+
+  void PeerTurn() {
+    clock.AdvanceTicks(1);
+    const uint32_t now = clock.Ticks();
+    if (!peer) return;
+    if (!peer_started) {
+      peer->Start(now);
+      peer_started = true;
+    }
+    const std::string sent = port.Sent();
+    port.ClearSent();
+    delivered_to_peer += sent.size();
+    if (!sent.empty()) peer->Receive(AsBytes(sent), now);
+    if (peer_hook) peer_hook(*peer, now);
+    peer->Tick(now);
+    for (auto out = peer->Output(); !out.empty(); out = peer->Output()) {
+      port.Feed(std::string(out.begin(), out.end()));
+      peer->Consumed(out.size());
+      peer->Tick(now);
+    }
+  }
+
+  FileTransfer Transfer() {
+    return FileTransfer(TransferKit{line, screen, local, clock, false, true, [this] { ++status_calls; }, {}});
+  }
+
+  testing::ScratchDir dir{true};
+  testing::FakeClock clock;
+  MemoryPort port{LineSettings{19200, 0, 8, 1}};
+  ModemLine line{port};
+  ScreenModel screen;
+  testing::RecordingScreen local;
+  zmodem::Settings peer_settings;
+  std::unique_ptr<zmodem::Engine> peer;
+  bool peer_started = false;
+  std::function<void(zmodem::Engine&, uint32_t)> peer_hook;
+  size_t delivered_to_peer = 0;
+  int status_calls = 0;
+};
+
+TEST_F(TransferTest, DownloadSendsTheFileAndRemovesTheWindow) {
+  const std::string result = RandomBytes(70000, 1);
+  dir.Write("GAME1/PLAYER10.RST", result);
+  MemoryStore store;
+  peer = std::make_unique<zmodem::Receiver>(peer_settings, store);
+  const std::string before = screen.Dump() + screen.DumpAttributes();
+
+  FileTransfer transfer = Transfer();
+  EXPECT_EQ(transfer.TransferFile(kProtocolZmodem, false, "GAME1\\PLAYER10.RST"), 0u);
+  ASSERT_TRUE(store.stored);
+  EXPECT_EQ(*store.stored, AsBytes(result));
+  EXPECT_EQ(store.offered_names, std::vector<std::string>{"PLAYER10.RST"});
+  EXPECT_EQ(local.Text(), "\r\nZmodem transfer complete\r\n\r\n");
+  EXPECT_GE(status_calls, 2);  // the start and the end at least
+  EXPECT_FALSE(transfer.window().IsOpen());
+  EXPECT_EQ(screen.Dump() + screen.DumpAttributes(), before);
+}
+
+TEST_F(TransferTest, UploadLandsAtTheDoorsPathWhateverTheCallerCallsIt) {
+  dir.Write("GAME2/PLAYER5.TRN", "yesterday's orders");
+  const char* announced[] = {"../../evil.trn", "/tmp/kyzm-absolute.trn", "GAME2/other.trn", "player5.trn"};
+  for (const char* name : announced) {
+    SCOPED_TRACE(name);
+    const std::string orders = RandomBytes(3000, 7) + name;
+    MemorySource source({MemoryFile{name, AsBytes(orders)}});
+    peer = std::make_unique<zmodem::Sender>(peer_settings, source);
+    peer_started = false;
+    local.Reset();
+
+    FileTransfer transfer = Transfer();
+    EXPECT_EQ(transfer.TransferFile(kProtocolZmodem, true, "GAME2\\PLAYER5.TRN"), 0u);
+    EXPECT_EQ(testing::ScratchDir::Read(dir / "GAME2/PLAYER5.TRN"), orders);
+    EXPECT_EQ(FilesBelow(dir.Path()), std::vector<std::string>{"GAME2/PLAYER5.TRN"});
+    EXPECT_EQ(local.Text(), "\r\nZmodem transfer complete\r\n\r\n");
+  }
+  EXPECT_FALSE(std::filesystem::exists("/tmp/kyzm-absolute.trn"));
+}
+
+TEST_F(TransferTest, BatchOfTwoKeepsTheSecondAtThePath) {
+  std::filesystem::create_directory("GAME3");
+  MemorySource source({MemoryFile{"A.TRN", AsBytes("first")}, MemoryFile{"B.TRN", AsBytes("second")}});
+  peer = std::make_unique<zmodem::Sender>(peer_settings, source);
+  FileTransfer transfer = Transfer();
+  EXPECT_EQ(transfer.TransferFile(kProtocolZmodem, true, "GAME3\\PLAYER1.TRN"), 0u);
+  EXPECT_EQ(testing::ScratchDir::Read(dir / "GAME3/PLAYER1.TRN"), "second");
+  EXPECT_EQ(FilesBelow(dir.Path()), std::vector<std::string>{"GAME3/PLAYER1.TRN"});
+}
+
+TEST_F(TransferTest, CancelledUploadLeavesThePreviousFileAndNoPartOfTheNew) {
+  dir.Write("GAME2/PLAYER5.TRN", "yesterday's orders");
+  MemorySource source({MemoryFile{"PLAYER5.TRN", AsBytes(RandomBytes(200000, 3))}});
+  peer = std::make_unique<zmodem::Sender>(peer_settings, source);
+  peer_hook = [this](zmodem::Engine& sender, uint32_t now) {
+    if (sender.progress().bytes_transferred > 50000 && !sender.Finished()) sender.Abort(zmodem::kStatusCancelRequested, now);
+  };
+  FileTransfer transfer = Transfer();
+  const uint32_t status = transfer.TransferFile(kProtocolZmodem, true, "GAME2\\PLAYER5.TRN");
+  EXPECT_EQ(status, zmodem::kStatusCancelRequested);
+  EXPECT_EQ(local.Text(), "\r\nZmodem transfer failed   9902  \r\n\r\n");
+  EXPECT_EQ(testing::ScratchDir::Read(dir / "GAME2/PLAYER5.TRN"), "yesterday's orders");
+  EXPECT_EQ(FilesBelow(dir.Path()), std::vector<std::string>{"GAME2/PLAYER5.TRN"});
+}
+
+TEST_F(TransferTest, UploadIntoAMissingGameDirectoryFails) {
+  MemorySource source({MemoryFile{"PLAYER1.TRN", AsBytes("orders")}});
+  peer = std::make_unique<zmodem::Sender>(peer_settings, source);
+  FileTransfer transfer = Transfer();
+  EXPECT_EQ(transfer.TransferFile(kProtocolZmodem, true, "GAME3\\PLAYER1.TRN"), 3u);  // path not found
+  EXPECT_EQ(local.Text(), "\r\nZmodem transfer failed   3  \r\n\r\n");
+  EXPECT_TRUE(FilesBelow(dir.Path()).empty());
+}
+
+TEST_F(TransferTest, MissingFileFailsWithItsCode) {
+  MemoryStore store;
+  peer = std::make_unique<zmodem::Receiver>(peer_settings, store);
+  FileTransfer transfer = Transfer();
+  const uint32_t status = transfer.TransferFile(kProtocolZmodem, false, "GAME4\\PLAYER2.RST");
+  EXPECT_NE(status, 0u);
+  EXPECT_EQ(local.Text(), "\r\nZmodem transfer failed   " + std::to_string(status) + "  \r\n\r\n");
+  EXPECT_FALSE(store.stored);
+}
+
+TEST_F(TransferTest, SilentCallerEndsTheHandshakeAfterFiveWaitsOfTenSeconds) {
+  dir.Write("KS300.ZIP", "archive");
+  FileTransfer transfer = Transfer();  // no peer: nobody answers
+  const uint32_t start = clock.Ticks();
+  EXPECT_EQ(transfer.TransferFile(kProtocolZmodem, false, "KS300.ZIP"), zmodem::kStatusNoHandshake);
+  const uint32_t took = clock.Ticks() - start;
+  EXPECT_GE(took, 5u * 182);
+  EXPECT_LT(took, 5u * 182 + 60);
+  // The window is brought up to date about every 5 seconds (91 ticks).
+  EXPECT_GE(status_calls, 10);
+  EXPECT_LE(status_calls, 13);
+  EXPECT_EQ(port.Sent().substr(0, 3), "rz\r");
+  EXPECT_EQ(local.Text(), "\r\nZmodem transfer failed   9934  \r\n\r\n");
+}
+
+TEST_F(TransferTest, CallerInputBeforeTheTransferIsThrownAway) {
+  dir.Write("KS300.ZIP", "archive");
+  MemoryStore store;
+  peer = std::make_unique<zmodem::Receiver>(peer_settings, store);
+  port.Feed("\r\r\x18\x18\x18\x18\x18\x18");  // keys and cancels typed at the menu
+  FileTransfer transfer = Transfer();
+  EXPECT_EQ(transfer.TransferFile(kProtocolZmodem, false, "KS300.ZIP"), 0u);
+  EXPECT_EQ(*store.stored, AsBytes("archive"));
+}
+
+TEST_F(TransferTest, TheEndOfTheCallersSessionIsNotLeftForTheMenu) {
+  dir.Write("KS300.ZIP", "archive");
+  MemoryStore store;
+  peer = std::make_unique<zmodem::Receiver>(peer_settings, store);
+  int passes_after_end = 0;
+  peer_hook = [&](zmodem::Engine& receiver, uint32_t) {
+    // The tail of the caller's last header comes in a moment late.
+    if (receiver.Finished() && ++passes_after_end == 3) port.Feed("\r\x8a");
+  };
+  FileTransfer transfer = Transfer();
+  EXPECT_EQ(transfer.TransferFile(kProtocolZmodem, false, "KS300.ZIP"), 0u);
+  port.Pump(0);  // the menu's next look at the line
+  EXPECT_GE(passes_after_end, 3);
+  EXPECT_FALSE(port.Ready());
+}
+
+TEST(TransferLocalMode, SaysThereIsNoLineAndMovesNothing) {
+  testing::FakeClock clock;
+  ModemLine line;  // never opened: local mode
+  CallerInfo local_caller;
+  ScreenModel screen;
+  testing::RecordingScreen local;
+  line.CommOpen(local_caller, local);
+  FileTransfer transfer(TransferKit{line, screen, local, clock, false, false, {}, {}});
+  EXPECT_EQ(transfer.TransferFile(kProtocolZmodem, true, "GAME1\\PLAYER1.TRN"), kTransferPortNotOpen);
+  EXPECT_EQ(local.Text(), std::string(kNoLineInLocalMode) + "\r\n");
+  EXPECT_FALSE(transfer.window().IsOpen());
+}
+
+TEST(PortLinkTest, WaitsOnlyWhenTheQueueIsFull) {
+  MemoryPort port(LineSettings{38400, 0, 8, 1});  // in-flight limit: 960 bytes
+  port.SetPeerStalled(true);
+  zmodem::PortLink link(port);
+  const std::vector<uint8_t> block(2000, 'x');
+  EXPECT_EQ(link.Write(block), 960u);
+  link.Wait(100, true);  // full: wait a little for the line
+  link.Wait(100, false);  // nothing to write: wait for input
+  port.FlushTransmit();
+  link.Wait(100, true);  // room again: no wait at all
+  EXPECT_EQ(port.PumpWaits(), (std::vector<int>{0, 5, 100, 0}));
+}
+
+TEST(TransferKitOfTest, FlowStatesFollowTheLineLayer) {
+  testing::FakeClock clock;
+  ModemLine line;
+  ScreenModel screen;
+  testing::ScriptedKeyboard keyboard;
+  Kit kit(clock, line, screen, keyboard);
+  kit.caller.SoftwareFlow = true;
+  TransferKit uart = TransferKitOf(kit);
+  EXPECT_TRUE(uart.software_flow);
+  EXPECT_TRUE(uart.hardware_flow);
+  EXPECT_EQ(&uart.local, &kit.local);
+  kit.caller.SoftwareFlow = false;
+  kit.caller.UseFossil = true;  // the board's line: the door sets no modem lines
+  TransferKit handed_over = TransferKitOf(kit);
+  EXPECT_FALSE(handed_over.software_flow);
+  EXPECT_FALSE(handed_over.hardware_flow);
+}
+
+TEST(ZmodemInitTest, DoorSetUpValuesAndNoPort) {
+  testing::RecordingScreen local;
+  MemoryPort port;
+  ProtocolHandle handle;
+  ASSERT_EQ(ZmodemInit(handle, &port, 0, local), 0u);
+  ASSERT_TRUE(handle);
+  EXPECT_TRUE(handle->settings.crc32);
+  EXPECT_EQ(handle->settings.block_length, 1024);
+  EXPECT_EQ(handle->settings.finish_wait, 364u);
+  EXPECT_EQ(handle->settings.finish_tries, 3);
+  EXPECT_EQ(handle->settings.handshake_wait, 1092u);
+  EXPECT_EQ(local.Text(), "");
+  handle->transfer_path = "GAME1\\PLAYER1.TRN";
+  EXPECT_TRUE(AcceptUpload(*handle));
+  EXPECT_EQ(handle->receive_path, "GAME1\\PLAYER1.TRN");
+  ZmodemDone(handle);
+  EXPECT_FALSE(handle);
+
+  EXPECT_EQ(ZmodemInit(handle, nullptr, 0, local), kTransferPortNotOpen);
+  EXPECT_FALSE(handle);
+  EXPECT_EQ(local.Text(), " Init Protocol Data(temp,Portptr,Options) did not work\r\n");
+}
+
+}  // namespace
+}  // namespace ky
