@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <ctime>
-
 #include "doorkit/text_helpers.h"
 #include "platform/files/dos_path.h"
 
@@ -29,16 +27,7 @@ std::optional<std::string> FileStamp(std::string_view name) {
   const bool is_file = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   close(fd);
   if (!is_file) return std::nullopt;
-  std::tm parts{};
-  if (localtime_r(&st.st_mtime, &parts) == nullptr) return std::nullopt;
-  LocalTime time;
-  time.year = parts.tm_year + 1900;
-  time.month = parts.tm_mon + 1;
-  time.day = parts.tm_mday;
-  time.hour = parts.tm_hour;
-  time.minute = parts.tm_min;
-  time.second = parts.tm_sec;
-  return StampText(time);
+  return StampText(LocalTimeAt(st.st_mtime));
 }
 
 }  // namespace ky

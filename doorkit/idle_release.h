@@ -21,7 +21,11 @@ uint8_t DetectMultitasker();
 
 class IdleRelease {
  public:
-  static constexpr int kSliceMs = 50;
+  // Input on the line or the keyboard ends the wait at once; the slice only
+  // bounds how late clock-driven work (the bell, the status clock, queued
+  // output) runs. Five wakeups a second keep an idle door under 0.1% of a
+  // core even on machines where a wakeup is costly.
+  static constexpr int kSliceMs = 200;
 
   // `keyboard` may be null (no local keyboard).
   IdleRelease(ModemLine& line, const Keyboard* keyboard, PollFunction poll = ::poll);

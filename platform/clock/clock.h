@@ -32,6 +32,10 @@ class SystemClock final : public Clock {
   LocalTime Now() const override;
 };
 
+// Local date and time of a moment in seconds since the epoch (a file's
+// modification time, say).
+LocalTime LocalTimeAt(int64_t seconds_since_epoch);
+
 // The clock of the running program; tests pass their own.
 Clock& DefaultClock();
 

@@ -11,11 +11,10 @@ uint32_t SystemClock::Ticks() const {
   return static_cast<uint32_t>(ms * 182u / 10000u);
 }
 
-LocalTime SystemClock::Now() const {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
+LocalTime LocalTimeAt(int64_t seconds_since_epoch) {
+  const time_t moment = static_cast<time_t>(seconds_since_epoch);
   tm parts{};
-  localtime_r(&now.tv_sec, &parts);
+  localtime_r(&moment, &parts);
   LocalTime t;
   t.year = parts.tm_year + 1900;
   t.month = parts.tm_mon + 1;
@@ -23,6 +22,13 @@ LocalTime SystemClock::Now() const {
   t.hour = parts.tm_hour;
   t.minute = parts.tm_min;
   t.second = parts.tm_sec;
+  return t;
+}
+
+LocalTime SystemClock::Now() const {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  LocalTime t = LocalTimeAt(now.tv_sec);
   t.hundredths = static_cast<int>(now.tv_nsec / 10000000);
   return t;
 }

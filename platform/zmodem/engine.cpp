@@ -44,6 +44,7 @@ Engine::Engine(const Settings& settings) : settings_(settings) {
 
 void Engine::Receive(std::span<const uint8_t> bytes, uint32_t now) {
   now_ = now;
+  if (!bytes.empty()) last_input_ = now;
   if (finished_) return;
   reader_.Feed(bytes, Sink());
 }

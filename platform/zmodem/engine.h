@@ -154,6 +154,7 @@ class Engine {
   std::vector<Event> events_;
   uint32_t last_progress_tick_ = 0;
   uint32_t now_ = 0;
+  uint32_t last_input_ = 0;  // tick of the last bytes received
   int errors_in_a_row_ = 0;
 };
 

@@ -8,6 +8,7 @@ Receiver::Receiver(const Settings& settings, FileStore& store) : Engine(settings
 
 void Receiver::Start(uint32_t now) {
   now_ = now;
+  last_input_ = now;
   progress_.start_tick = now;
   status_ = kStatusHandshakeInProgress;
   SendZrinit();
@@ -25,7 +26,24 @@ void Receiver::WaitForFrames() { SetTimer(now_, settings_.data_wait); }
 
 void Receiver::Tick(uint32_t now) {
   now_ = now;
-  if (finished_ || !TimerDue(now)) return;
+  if (finished_) return;
+  if (state_ == State::kFinish && now - finish_heard_ >= kFinishQuietTicks) {
+    // Every file is in: a sender that has gone quiet will send no "OO" now.
+    Finish(first_failure_ != 0 ? first_failure_ : (files_received_ > 0 ? kStatusOk : kStatusNoFiles));
+    return;
+  }
+  if ((state_ == State::kData || state_ == State::kResync) && now - last_input_ >= kSilenceTicks &&
+      now - last_ask_tick_ >= kSilenceTicks) {
+    // The sender went quiet in the middle of its data: most likely it waits
+    // for the answer to a frame end that noise destroyed. Ask at once
+    // (the timeouts that end the session keep running).
+    SendHex(Header::AtPosition(kZrpos, position_));
+    asked_ = true;
+    last_ask_position_ = position_;
+    last_ask_tick_ = now;
+    state_ = State::kResync;
+  }
+  if (!TimerDue(now)) return;
   ++tries_;
   switch (state_) {
     case State::kWaitFile:
@@ -55,7 +73,7 @@ void Receiver::Tick(uint32_t now) {
         return;
       }
       SendHex(Header::AtPosition(kZfin, 0));
-      SetTimer(now, settings_.finish_wait);
+      SetTimer(now, std::min(settings_.finish_wait, kFinishQuietTicks));
       return;
   }
 }
@@ -154,8 +172,9 @@ void Receiver::OnHeader(const Header& header, HeaderForm) {
       state_ = State::kFinish;
       o_count_ = 0;
       tries_ = 0;
+      finish_heard_ = now_;
       SendHex(Header::AtPosition(kZfin, 0));
-      SetTimer(now_, settings_.finish_wait);
+      SetTimer(now_, std::min(settings_.finish_wait, kFinishQuietTicks));
       return;
     case kZabort:
     case kZferr:
@@ -338,6 +357,7 @@ void Receiver::OnCancel() {
 }
 
 void Receiver::OnOtherByte(uint8_t byte) {
+  if (state_ == State::kFinish) finish_heard_ = now_;
   if (state_ == State::kFinish && byte == 'O' && ++o_count_ >= 2) {
     Finish(first_failure_ != 0 ? first_failure_ : (files_received_ > 0 ? kStatusOk : kStatusNoFiles));
   }

@@ -9,6 +9,13 @@ namespace ky::zmodem {
 
 class Receiver final : public Engine, private FrameSink {
  public:
+  // After our ZFIN the session ends with the sender's "OO", or once the
+  // line has been quiet this long (2 s); the finish wait and tries of the
+  // settings bound it while the sender keeps talking.
+  static constexpr uint32_t kFinishQuietTicks = 37;
+  // A sender silent this long in the middle of a file is asked again (2 s).
+  static constexpr uint32_t kSilenceTicks = 37;
+
   Receiver(const Settings& settings, FileStore& store);
 
   void Start(uint32_t now) override;
@@ -60,6 +67,7 @@ class Receiver final : public Engine, private FrameSink {
   uint32_t last_ask_tick_ = 0;
   bool asked_ = false;
   uint32_t answer_ticks_ = 2;  // how long a ZRPOS took to be answered, last time
+  uint32_t finish_heard_ = 0;  // last byte from the sender after our ZFIN
 };
 
 }  // namespace ky::zmodem

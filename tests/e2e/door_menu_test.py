@@ -63,9 +63,12 @@ class DoorMenuTest(DoorTestCase):
     def test_transfers_return_to_the_menu(self):
         caller = self.start("Ann Example")
         self.enter_menu(caller)
-        for command in (b"D", b"u", b"V"):
+        for command in (b"D", b"u"):
             caller.type(command + b"\r")
-            self.assertEqual(caller.expect(MENU_PROMPT)[:len(command) + 6], command + b" \r\n \r\n")
+            caller.answer(b"  - ", b"1\r")
+            self.assertIn(b" You are not currently active in that game.", caller.expect(MENU_PROMPT))
+        caller.type(b"V\r")  # no archive on this board: the transfer fails at once
+        self.assertNotIn(b"rz\r", caller.expect(MENU_PROMPT))
         self.quit(caller)
 
     def test_welcome_of_a_caller_who_plays_nowhere(self):

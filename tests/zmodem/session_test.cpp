@@ -152,6 +152,22 @@ TEST(SessionTest, DroppedBytesAreRecovered) {
   EXPECT_LT(ticks, 600u);
 }
 
+TEST(SessionTest, ReceiverEndsWellWhenTheOverAndOutIsLost) {
+  const auto data = RandomBytes(3000, 12);
+  MemorySource source({{"F", data}});
+  MemoryStore store;
+  Sender sender(Settings{}, source);
+  Receiver receiver(Settings{}, store);
+  Wire wire(sender, receiver, 4000, [](std::vector<uint8_t>& bytes, bool forward) {
+    if (forward && bytes == std::vector<uint8_t>{'O', 'O'}) bytes.clear();
+  });
+  const uint32_t ticks = wire.Run(1000);
+  EXPECT_EQ(receiver.status(), 0u);
+  EXPECT_EQ(*store.stored, data);
+  EXPECT_GE(ticks, Receiver::kFinishQuietTicks);
+  EXPECT_LT(ticks, Receiver::kFinishQuietTicks + 20);
+}
+
 TEST(SessionTest, ReceiverCancelsWhenFiveCansArrive) {
   const auto data = RandomBytes(40000, 4);
   MemorySource source({{"C", data}});
@@ -290,6 +306,34 @@ TEST(ResumeTest, SenderStartsWhereTheReceiverAsks) {
   EXPECT_EQ(peer.data_, std::vector<uint8_t>(data.begin() + 3000, data.end()));
   EXPECT_EQ(sender.progress().initial_position, 3000u);
   EXPECT_GE(source.reads.front(), 3000u);
+}
+
+// A sender that stops in the middle of a subpacket (its frame end was lost)
+// is asked again after two quiet seconds, not after the ten-second timeout.
+TEST(SilenceTest, ReceiverAsksAgainWhenTheSenderFallsSilentMidFrame) {
+  MemoryStore store;
+  Receiver receiver(Settings{}, store);
+  ScriptedPeer peer;
+  receiver.Start(0);
+  std::vector<uint8_t> in;
+  peer.writer.AppendBinaryHeader(in, Header::AtPosition(kZfile, 0), true);
+  const std::string info("F\0" "100\0", 6);
+  peer.writer.AppendSubpacket(in, std::span(reinterpret_cast<const uint8_t*>(info.data()), info.size()), kZcrcw, true);
+  peer.writer.AppendBinaryHeader(in, Header::AtPosition(kZdata, 0), true);
+  in.insert(in.end(), 40, 'x');  // and then nothing more
+  receiver.Receive(in, 1);
+  peer.Read(receiver);
+  const size_t asked = peer.headers.size();
+  ASSERT_EQ(peer.headers.back().type, kZrpos);
+  for (uint32_t now = 2; now < 1 + Receiver::kSilenceTicks; ++now) receiver.Tick(now);
+  peer.Read(receiver);
+  EXPECT_EQ(peer.headers.size(), asked);
+  receiver.Tick(1 + Receiver::kSilenceTicks);
+  peer.Read(receiver);
+  ASSERT_EQ(peer.headers.size(), asked + 1);
+  EXPECT_EQ(peer.headers.back().type, kZrpos);
+  EXPECT_EQ(peer.headers.back().Position(), 0u);
+  EXPECT_FALSE(receiver.Finished());
 }
 
 TEST(CommandTest, ReceiverRefusesRemoteCommands) {

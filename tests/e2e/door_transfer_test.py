@@ -1,0 +1,94 @@
+"""The turn-file commands end to end: a caller on a pseudo-terminal
+downloads a result file with rz and uploads a turn file with sz through the
+menu, and NITEJOB then finds the uploaded orders."""
+import os
+import subprocess
+import unittest
+
+from door_session import MENU_PROMPT, DoorTestCase
+from kytest import program
+
+CAN = b"\x18" * 8
+GAME_PROMPT = b"  - "
+
+
+class DoorTransferTest(DoorTestCase):
+    def setUp(self):
+        super().setUp()
+        # Ann plays empire 5 of game 2, with eight others: enough for the host to run.
+        self.players = {m: "Player %d" % m for m in range(1, 10)}
+        self.players[5] = "Ann Example"
+        self.set_names(2, self.players)
+        self.set_aliases(2, {})
+        os.makedirs(self.path("caller"))
+
+    def caller_program(self, caller, *command):
+        """Runs rz or sz on the caller's end of the line until it ends."""
+        run = subprocess.run(list(command), cwd=self.path("caller"), stdin=caller.fd, stdout=caller.fd,
+                             stderr=subprocess.PIPE, timeout=30)
+        return run.returncode, run.stderr
+
+    def test_download_upload_and_the_night_after(self):
+        result = os.urandom(20000)
+        self.write("GAME2/PLAYER5.RST", result)
+        self.write("GAME2/PLAYER5.TRN", b"yesterday's orders")
+        caller = self.start("Ann Example")
+        self.enter_menu(caller)
+
+        caller.type(b"D\r")
+        caller.answer(GAME_PROMPT, b"2\r")
+        # What was still queued for the caller when the transfer began is
+        # flushed with the line; the transfer opens with "rz" and CR.
+        caller.expect(b"rz\r")
+        self.assertEqual(self.caller_program(caller, "rz", "-q", "-y")[0], 0)
+        self.assertEqual(self.read("caller/PLAYER5.RST"), result)
+        caller.expect(MENU_PROMPT)
+
+        orders = os.urandom(3000)
+        self.write("caller/my orders.trn", orders)
+        caller.type(b"U\r")
+        caller.answer(GAME_PROMPT, b"2\r")
+        caller.expect(b"**\x18B01")  # the door's ZRINIT
+        self.assertEqual(self.caller_program(caller, "sz", "-q", "my orders.trn")[0], 0)
+        caller.expect(b" Press RETURN to Continue....\r\n" + b" " * 27 + b"\x1b[8m          \x1b[10D")
+        caller.type(b"\r")
+        caller.expect(MENU_PROMPT)
+        self.quit(caller)
+        self.assertEqual(self.read("GAME2/PLAYER5.TRN"), orders)
+        self.assertEqual(sorted(os.listdir(self.path("GAME2"))), ["PLAYER5.RST", "PLAYER5.TRN"])
+
+        # That night the orders count: Ann missed no turn, the others one each.
+        for name in ("cplayer.exe", "host.exe"):
+            self.write(name, "#!/bin/sh\nexit 0\n", 0o755)
+        subprocess.run([program("nitejob")], cwd=self.dir, capture_output=True, timeout=20, check=True)
+        missed = [self.read("BUSER2.DAT")[34 * i + 1] for i in range(11)]
+        self.assertEqual(missed[4], 0)
+        self.assertEqual(missed[0], 1)
+
+    def test_not_a_player_and_no_result_yet(self):
+        caller = self.start("Ann Example")
+        self.enter_menu(caller)
+        caller.type(b"D\r")
+        caller.answer(GAME_PROMPT, b"1\r")
+        self.assertIn(b" You are not currently active in that game.", caller.expect(MENU_PROMPT))
+        caller.type(b"D\r")
+        caller.answer(GAME_PROMPT, b"2\r")
+        shown = caller.expect(MENU_PROMPT)
+        self.assertIn(b"  Your .RST file does not exist.  Your game needs more players still.\r\n", shown)
+        self.assertIn(b"just reached today, so the game would then start tommorow.\r\n", shown)
+        self.assertNotIn(b"rz\r", shown)
+        self.quit(caller)
+
+    def test_cancelled_archive_download_returns_to_the_menu(self):
+        self.write("KS300.ZIP", os.urandom(100000))
+        caller = self.start("Ann Example")
+        self.enter_menu(caller)
+        caller.type(b"V\r")
+        caller.expect(b"rz\r")
+        caller.type(CAN)
+        caller.expect(MENU_PROMPT)
+        self.quit(caller)
+
+
+if __name__ == "__main__":
+    unittest.main()
