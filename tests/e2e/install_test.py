@@ -165,6 +165,10 @@ class InstalledPrograms(kytest.ScratchTestCase):
     def test_board_recipes_of_the_guide_hand_the_caller_to_the_door(self):
         for n in range(1, 6):
             os.mkdir(self.path(f"GAME{n}"))
+        os.mkdir(self.path("caller"))
+        self.write("PUSER1.DAT", name_record(["Ann Example"]))
+        result = bytes(range(256)) * 80  # every byte value: the line must be 8-bit clean
+        self.write("GAME1/PLAYER1.RST", result)
         # Boards that hand the caller over still write COM1 into the drop file;
         # there /F selects the line.
         self.write("node1/DOOR.SYS", door_sys("Ann Example", port="COM1:"))
@@ -172,13 +176,18 @@ class InstalledPrograms(kytest.ScratchTestCase):
             with self.subTest(recipe):
                 caller = self.start_door_by_recipe(recipe)
                 caller.answer(b"(Press a key to continue)", b" ")
-                self.assertIn(b"You are a not currently active in any games.",
-                              caller.answer(b"Press any key to continue.", b" "))
+                self.assertIn(b"in Game 1.", caller.answer(b"Press any key to continue.", b" "))
+                caller.type(b"D\r")
+                caller.answer(b"  - ", b"1\r")
+                caller.expect(b"rz\r")
+                download = subprocess.run(["rz", "-q", "-y"], cwd=self.path("caller"), stdin=caller.fd,
+                                          stdout=caller.fd, stderr=subprocess.PIPE, timeout=30)
+                self.assertEqual(download.returncode, 0, download.stderr)
+                self.assertEqual(self.read("caller/PLAYER1.RST"), result)
+                os.remove(self.path("caller/PLAYER1.RST"))
                 caller.expect(MENU_PROMPT)
                 caller.type(b"Q\r")
                 self.assertEqual(caller.process.wait(timeout=10), 0)
-                for n in range(1, 6):
-                    self.assertEqual(os.path.getsize(self.path(f"PUSER{n}.DAT")), 341)
 
     def board_with_one_player(self):
         """A working directory whose game 1 has one player, who sent orders."""
