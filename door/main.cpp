@@ -9,6 +9,7 @@
 #include "door/door_texts.h"
 #include "door/local_log.h"
 #include "door/shown_text.h"
+#include "door/usage.h"
 #include "doorkit/door_exit.h"
 #include "doorkit/door_init.h"
 #include "doorkit/kit.h"
@@ -87,6 +88,7 @@ int RunKyDoor(const std::vector<std::string>& parameters) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const auto answered = ky::AnswerInfoRequest(argc, argv, ky::kKydoorInfo)) return *answered;
   const std::vector<std::string> parameters(argv + 1, argv + argc);
   // A run-time error is the sysop's business: never sent down the caller's line.
   std::FILE* errors = ky::LineOnStandardStreams(parameters) ? stderr : stdout;

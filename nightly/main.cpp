@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "nightly/nightly_run.h"
+#include "nightly/usage.h"
 #include "platform/process/runtime_error.h"
 
 int main(int argc, char** argv) {
+  if (const auto answered = ky::AnswerInfoRequest(argc, argv, ky::kNitejobInfo)) return *answered;
   const std::vector<std::string> args(argv + 1, argv + argc);
   return ky::RunWithErrorExit([&] {
     ky::SpawnProgramRunner runner;

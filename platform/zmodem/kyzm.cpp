@@ -14,6 +14,7 @@
 #include "platform/clock/clock.h"
 #include "platform/zmodem/disk_files.h"
 #include "platform/zmodem/driver.h"
+#include "platform/zmodem/kyzm_usage.h"
 #include "platform/zmodem/receiver.h"
 #include "platform/zmodem/sender.h"
 
@@ -62,6 +63,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const auto answered = ky::AnswerInfoRequest(argc, argv, ky::kKyzmInfo)) return *answered;
   if (argc < 3) return Usage();
   const std::string_view mode = argv[1];
   if (mode != "send" && !(mode == "recv" && argc == 3)) return Usage();
