@@ -101,7 +101,8 @@ struct Event {
   uint32_t status = 0;
 };
 
-class Engine {
+// Sender and receiver each take the frames their reader decodes.
+class Engine : protected FrameSink {
  public:
   virtual ~Engine() = default;
 
@@ -126,7 +127,6 @@ class Engine {
 
  protected:
   explicit Engine(const Settings& settings);
-  virtual FrameSink& Sink() = 0;
 
   // Ends the current output unit: what the driver has not begun of later
   // units may be dropped by DropUnsent().
@@ -134,11 +134,18 @@ class Engine {
   void DropUnsent();
   void SendHex(const Header& header);
   void Emit(EventKind kind, std::string name = {}, uint32_t bytes = 0, uint32_t status = 0);
+  // A new file: its name and size, nothing transferred, no errors yet.
+  void BeginFile(const std::string& name, uint32_t size);
   void NoteProgress(uint32_t position, uint32_t now);
+  // Keeps the first failure of the session (0 is none).
+  void NoteFailure(uint32_t status) {
+    if (first_failure_ == 0) first_failure_ = status;
+  }
   void Finish(uint32_t status);
   void SetTimer(uint32_t now, uint32_t ticks) { deadline_ = now + ticks; }
   bool TimerDue(uint32_t now) const { return deadline_ && static_cast<int32_t>(now - *deadline_) >= 0; }
-  void CountError();
+  // True once the errors in a row pass the settings' limit.
+  bool CountError();
 
   Settings settings_;
   FrameReader reader_;
