@@ -17,6 +17,10 @@
 
 namespace ky::zmodem {
 
+// Whether tick `now` has reached tick `at`; right across the wrap of the
+// 32-bit count, for times less than half its range apart.
+inline bool TickReached(uint32_t now, uint32_t at) { return static_cast<int32_t>(now - at) >= 0; }
+
 struct Settings {
   uint32_t handshake_wait = 182;  // ticks to wait for each answer while starting
   int handshake_tries = 5;
@@ -143,7 +147,7 @@ class Engine : protected FrameSink {
   }
   void Finish(uint32_t status);
   void SetTimer(uint32_t now, uint32_t ticks) { deadline_ = now + ticks; }
-  bool TimerDue(uint32_t now) const { return deadline_ && static_cast<int32_t>(now - *deadline_) >= 0; }
+  bool TimerDue(uint32_t now) const { return deadline_ && TickReached(now, *deadline_); }
   // True once the errors in a row pass the settings' limit.
   bool CountError();
 

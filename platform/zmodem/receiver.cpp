@@ -44,15 +44,18 @@ void Receiver::Tick(uint32_t now) {
     case State::kWaitFile:
     case State::kZsinitData:
     case State::kFileInfo:
-    case State::kCommandData:
-      if (tries_ >= (handshaking_ ? settings_.handshake_tries : settings_.data_tries)) {
-        Abort(handshaking_ ? kStatusNoHandshake : kStatusTimedOut, now);
+    case State::kCommandData: {
+      // Until the first file is offered we are still shaking hands.
+      const bool handshaking = status_ == kStatusHandshakeInProgress;
+      if (tries_ >= (handshaking ? settings_.handshake_tries : settings_.data_tries)) {
+        Abort(handshaking ? kStatusNoHandshake : kStatusTimedOut, now);
         return;
       }
       state_ = State::kWaitFile;
       SendZrinit();
-      SetTimer(now, handshaking_ ? settings_.handshake_wait : settings_.data_wait);
+      SetTimer(now, handshaking ? settings_.handshake_wait : settings_.data_wait);
       return;
+    }
     case State::kResync:
     case State::kData:
       if (tries_ >= settings_.data_tries) {
@@ -241,7 +244,6 @@ void Receiver::OnSubpacket(std::span<const uint8_t> data, uint8_t end) {
         SendHex(Header::AtPosition(kZnak, 0));
         return;
       }
-      handshaking_ = false;
       status_ = kStatusOk;
       BeginFile(info->name, info->size_known ? info->size : 0);
       Emit(EventKind::kFileOffered, info->name, progress_.file_size);

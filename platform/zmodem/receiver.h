@@ -64,7 +64,6 @@ class Receiver final : public Engine {
 
   FileStore& store_;
   State state_ = State::kWaitFile;
-  bool handshaking_ = true;
   bool file_open_ = false;
   uint32_t position_ = 0;
   uint32_t skip_ = 0;  // bytes of a repeated ZDATA we already hold

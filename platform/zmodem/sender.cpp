@@ -58,7 +58,7 @@ void Sender::Rearm() {
   deadline_ = resend_at_;
   if (InFile()) {
     const uint32_t give_up = last_heard_ + settings_.data_wait * settings_.data_tries;
-    if (!deadline_ || static_cast<int32_t>(give_up - *deadline_) < 0) deadline_ = give_up;
+    if (!deadline_ || !TickReached(give_up, *deadline_)) deadline_ = give_up;
   }
 }
 
@@ -83,7 +83,7 @@ void Sender::Tick(uint32_t now) {
     Abort(kStatusTimedOut, now);
     return;
   }
-  if (resend_at_ && static_cast<int32_t>(now - *resend_at_) >= 0) {
+  if (resend_at_ && TickReached(now, *resend_at_)) {
     resend_at_.reset();
     switch (state_) {
       case State::kHandshake:
