@@ -204,10 +204,15 @@ void Sender::StartData(uint32_t position) {
   progress_.bytes_transferred = position;
   frame_open_ = false;
   eof_sent_ = false;
-  block_ = settings_.block_length;
+  SetBlock(settings_.block_length);
   status_ = kStatusOk;
   errors_in_a_row_ = 0;
   Emit(EventKind::kFileStarted, file_.name, position);
+}
+
+void Sender::SetBlock(uint16_t length) {
+  block_ = length;
+  progress_.block_size = length;
 }
 
 void Sender::EndFrame(uint8_t end) {
@@ -226,9 +231,8 @@ void Sender::Restart(uint32_t position) {
   // the next ZDATA header as a header.
   EndFrame(kZcrce);
   StreamFrom(position);
-  block_ = std::max<uint16_t>(kSmallestBlock, block_ / 2);
+  SetBlock(std::max<uint16_t>(kSmallestBlock, block_ / 2));
   clean_bytes_ = 0;
-  progress_.block_size = block_;
 }
 
 void Sender::Acknowledged(uint32_t position) {
@@ -303,9 +307,8 @@ void Sender::Pump() {
     since_ack_request_ += n;
     clean_bytes_ += n;
     if (block_ < settings_.block_length && clean_bytes_ >= 16u * block_) {
-      block_ = static_cast<uint16_t>(std::min<uint32_t>(settings_.block_length, block_ * 2u));
+      SetBlock(static_cast<uint16_t>(std::min<uint32_t>(settings_.block_length, block_ * 2u)));
       clean_bytes_ = 0;
-      progress_.block_size = block_;
     }
     NoteProgress(position_, now_);
     if (end == kZcrcq) {

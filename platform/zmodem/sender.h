@@ -61,6 +61,8 @@ class Sender final : public Engine {
   void StartData(uint32_t position);
   void Restart(uint32_t position);
   void Acknowledged(uint32_t position);
+  // The data subpacket length from now on, as the status window shows it.
+  void SetBlock(uint16_t length);
   void EndFrame(uint8_t end);
   void Probe();
   void Pump();
