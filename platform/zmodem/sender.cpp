@@ -92,8 +92,7 @@ void Sender::Tick(uint32_t now) {
           Abort(kStatusNoHandshake, now);
           return;
         }
-        Resend();
-        break;
+        [[fallthrough]];
       case State::kFileHeader:
       case State::kEof:
         Resend();
