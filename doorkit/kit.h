@@ -36,6 +36,10 @@ struct Kit {
   Keyboard& keyboard;
   AnsiInterpreter ansi{screen};
   InterpretedScreen local{ansi};
+  // Where the kit's notice at the end of a run (EndDoor) goes: the local
+  // screen, or the door's log of its own lines, which also draws there and
+  // keeps them once the sysop's terminal has been given back.
+  LocalScreen* end_notices = &local;
 
   // Brings the sysop's terminal up to date with `screen`; called before
   // every wait and before the program ends. Empty: nothing is shown.
