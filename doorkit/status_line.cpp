@@ -35,7 +35,7 @@ void RefreshStatusLine(Kit& kit) {
 
 void EndDoor(Kit& kit, bool bell) {
   if (bell) SendLine(kit, "\a");
-  LocalScreen& notices = *kit.end_notices;
+  LocalScreen& notices = *kit.sysop_lines;
   notices.Clear();
   notices.Write("Program exiting... ");
   notices.WriteLine(kit.line.CarrierPresent() ? "No input for over 2 minutes!!" : "Carrier lost.");
