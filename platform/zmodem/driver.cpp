@@ -61,14 +61,14 @@ uint32_t RunSession(Engine& engine, Link& link, const Clock& clock, SessionObser
       engine.LineLost(now);
     }
     DeliverEvents(engine, observer);
-    if (static_cast<int32_t>(now - next_status) >= 0) {
+    if (TickReached(now, next_status)) {
       observer.OnStatus(engine, false, false);
       next_status = now + kStatusEveryTicks;
     }
   }
   // The last bytes ("OO", ZFIN, the cancel sequence) still go out.
   const uint32_t drain_until = clock.Ticks() + kDrainTicks;
-  while (!engine.Output().empty() && link.Up() && static_cast<int32_t>(clock.Ticks() - drain_until) < 0) {
+  while (!engine.Output().empty() && link.Up() && !TickReached(clock.Ticks(), drain_until)) {
     const auto out = engine.Output();
     engine.Consumed(link.Write(out));
     if (!engine.Output().empty()) link.Wait(20, true);

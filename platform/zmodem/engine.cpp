@@ -46,7 +46,7 @@ void Engine::Receive(std::span<const uint8_t> bytes, uint32_t now) {
   now_ = now;
   if (!bytes.empty()) last_input_ = now;
   if (finished_) return;
-  reader_.Feed(bytes, Sink());
+  reader_.Feed(bytes, *this);
 }
 
 void Engine::Consumed(size_t count) {
@@ -94,6 +94,14 @@ void Engine::Emit(EventKind kind, std::string name, uint32_t bytes, uint32_t sta
   events_.push_back(Event{kind, std::move(name), bytes, status});
 }
 
+void Engine::BeginFile(const std::string& name, uint32_t size) {
+  progress_.file_name = name;
+  progress_.file_size = size;
+  progress_.bytes_transferred = 0;
+  progress_.initial_position = 0;
+  progress_.block_errors = 0;
+}
+
 void Engine::NoteProgress(uint32_t position, uint32_t now) {
   progress_.bytes_transferred = position;
   if (now != last_progress_tick_) {
@@ -102,10 +110,10 @@ void Engine::NoteProgress(uint32_t position, uint32_t now) {
   }
 }
 
-void Engine::CountError() {
+bool Engine::CountError() {
   ++progress_.block_errors;
   ++progress_.total_errors;
-  ++errors_in_a_row_;
+  return ++errors_in_a_row_ > settings_.max_errors;
 }
 
 void Engine::Finish(uint32_t status) {

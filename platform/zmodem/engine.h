@@ -17,6 +17,10 @@
 
 namespace ky::zmodem {
 
+// Whether tick `now` has reached tick `at`; right across the wrap of the
+// 32-bit count, for times less than half its range apart.
+inline bool TickReached(uint32_t now, uint32_t at) { return static_cast<int32_t>(now - at) >= 0; }
+
 struct Settings {
   uint32_t handshake_wait = 182;  // ticks to wait for each answer while starting
   int handshake_tries = 5;
@@ -101,7 +105,8 @@ struct Event {
   uint32_t status = 0;
 };
 
-class Engine {
+// Sender and receiver each take the frames their reader decodes.
+class Engine : protected FrameSink {
  public:
   virtual ~Engine() = default;
 
@@ -126,7 +131,6 @@ class Engine {
 
  protected:
   explicit Engine(const Settings& settings);
-  virtual FrameSink& Sink() = 0;
 
   // Ends the current output unit: what the driver has not begun of later
   // units may be dropped by DropUnsent().
@@ -134,11 +138,18 @@ class Engine {
   void DropUnsent();
   void SendHex(const Header& header);
   void Emit(EventKind kind, std::string name = {}, uint32_t bytes = 0, uint32_t status = 0);
+  // A new file: its name and size, nothing transferred, no errors yet.
+  void BeginFile(const std::string& name, uint32_t size);
   void NoteProgress(uint32_t position, uint32_t now);
+  // Keeps the first failure of the session (0 is none).
+  void NoteFailure(uint32_t status) {
+    if (first_failure_ == 0) first_failure_ = status;
+  }
   void Finish(uint32_t status);
   void SetTimer(uint32_t now, uint32_t ticks) { deadline_ = now + ticks; }
-  bool TimerDue(uint32_t now) const { return deadline_ && static_cast<int32_t>(now - *deadline_) >= 0; }
-  void CountError();
+  bool TimerDue(uint32_t now) const { return deadline_ && TickReached(now, *deadline_); }
+  // True once the errors in a row pass the settings' limit.
+  bool CountError();
 
   Settings settings_;
   FrameReader reader_;

@@ -3,6 +3,14 @@
 #include "platform/zmodem/crc.h"
 
 namespace ky::zmodem {
+namespace {
+
+// The header as its CRC covers it: TYPE d0 d1 d2 d3.
+std::array<uint8_t, 5> RawHeader(const Header& header) {
+  return {header.type, header.data[0], header.data[1], header.data[2], header.data[3]};
+}
+
+}  // namespace
 
 Header Header::AtPosition(uint8_t type, uint32_t position) {
   return Header{type, {static_cast<uint8_t>(position), static_cast<uint8_t>(position >> 8),
@@ -43,9 +51,18 @@ void FrameWriter::Escaped(std::vector<uint8_t>& out, uint8_t byte) {
   last_ = byte;
 }
 
+void FrameWriter::EscapedCrc(std::vector<uint8_t>& out, uint32_t crc, bool crc32) {
+  if (crc32) {
+    for (int i = 0; i < 4; ++i) Escaped(out, static_cast<uint8_t>(crc >> (8 * i)));
+  } else {
+    Escaped(out, static_cast<uint8_t>(crc >> 8));
+    Escaped(out, static_cast<uint8_t>(crc));
+  }
+}
+
 void FrameWriter::AppendHexHeader(std::vector<uint8_t>& out, const Header& header) {
   static constexpr char kDigits[] = "0123456789abcdef";
-  const uint8_t raw[5] = {header.type, header.data[0], header.data[1], header.data[2], header.data[3]};
+  const auto raw = RawHeader(header);
   const uint16_t crc = Crc16(raw);
   out.insert(out.end(), {kZpad, kZpad, kZdle, kZhex});
   auto hex = [&](uint8_t b) {
@@ -63,18 +80,11 @@ void FrameWriter::AppendHexHeader(std::vector<uint8_t>& out, const Header& heade
 
 void FrameWriter::AppendBinaryHeader(std::vector<uint8_t>& out, const Header& header, bool crc32) {
   if (!ready_) SetEscapeMode({});
-  const uint8_t raw[5] = {header.type, header.data[0], header.data[1], header.data[2], header.data[3]};
+  const auto raw = RawHeader(header);
   out.insert(out.end(), {kZpad, kZdle, crc32 ? kZbin32 : kZbin});
   last_ = out.back();
   for (uint8_t b : raw) Escaped(out, b);
-  if (crc32) {
-    const uint32_t crc = Crc32(raw);
-    for (int i = 0; i < 4; ++i) Escaped(out, static_cast<uint8_t>(crc >> (8 * i)));
-  } else {
-    const uint16_t crc = Crc16(raw);
-    Escaped(out, static_cast<uint8_t>(crc >> 8));
-    Escaped(out, static_cast<uint8_t>(crc));
-  }
+  EscapedCrc(out, crc32 ? Crc32(raw) : Crc16(raw), crc32);
 }
 
 void FrameWriter::AppendSubpacket(std::vector<uint8_t>& out, std::span<const uint8_t> data, uint8_t end,
@@ -96,14 +106,7 @@ void FrameWriter::AppendSubpacket(std::vector<uint8_t>& out, std::span<const uin
   out.push_back(kZdle);
   out.push_back(end);
   last_ = end;
-  if (crc32) {
-    const uint32_t crc = Crc32(std::span<const uint8_t>(&end, 1), Crc32(data));
-    for (int i = 0; i < 4; ++i) Escaped(out, static_cast<uint8_t>(crc >> (8 * i)));
-  } else {
-    const uint16_t crc = Crc16Byte(Crc16(data), end);
-    Escaped(out, static_cast<uint8_t>(crc >> 8));
-    Escaped(out, static_cast<uint8_t>(crc));
-  }
+  EscapedCrc(out, crc32 ? Crc32(std::span<const uint8_t>(&end, 1), Crc32(data)) : Crc16Byte(Crc16(data), end), crc32);
 }
 
 void FrameWriter::AppendRaw(std::vector<uint8_t>& out, std::span<const uint8_t> bytes) {

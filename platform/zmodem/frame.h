@@ -103,6 +103,8 @@ class FrameWriter {
 
  private:
   void Escaped(std::vector<uint8_t>& out, uint8_t byte);
+  // CRC-32 low byte first, or CRC-16 (the low 16 bits) high byte first.
+  void EscapedCrc(std::vector<uint8_t>& out, uint32_t crc, bool crc32);
   std::array<uint8_t, 256> escape_{};  // 0 plain, 1 always, 2 after '@'
   uint8_t last_ = 0;
   bool ready_ = false;

@@ -19,6 +19,13 @@ constexpr std::array<bool, 256> MakePlainTable() {
 }
 constexpr std::array<bool, 256> kPlain = MakePlainTable();
 
+uint32_t LittleEndian32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+
+uint16_t BigEndian16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+
 int HexValue(uint8_t b) {
   b &= 0x7F;
   if (b >= '0' && b <= '9') return b - '0';
@@ -46,6 +53,27 @@ bool FrameReader::Unescape(uint8_t byte, uint8_t& out) {
     return false;
   }
   return true;
+}
+
+FrameReader::Escape FrameReader::Unescaped(uint8_t byte, uint8_t& out) {
+  if (byte == kZdle) {
+    escaped_ = true;
+    return Escape::kPending;
+  }
+  if (!escaped_) {
+    out = byte;
+    return Escape::kByte;
+  }
+  escaped_ = false;
+  return Unescape(byte, out) ? Escape::kByte : Escape::kBad;
+}
+
+bool FrameReader::TakeHeader() {
+  header_.type = raw_[0];
+  for (int k = 0; k < 4; ++k) header_.data[k] = raw_[1 + k];
+  const std::span<const uint8_t> body(raw_, 5);
+  if (form_ == HeaderForm::kBinary32) return Crc32(body) == LittleEndian32(raw_ + 5);
+  return Crc16(body) == BigEndian16(raw_ + 5);
 }
 
 bool FrameReader::DataFollows() const {
@@ -140,35 +168,17 @@ void FrameReader::Feed(std::span<const uint8_t> bytes, FrameSink& sink) {
         }
         break;
       case State::kBinary: {
-        uint8_t v = b;
-        if (escaped_) {
-          escaped_ = false;
-          if (b == kZdle) {
-            escaped_ = true;
-            break;
-          }
-          if (!Unescape(b, v)) {
-            state_ = State::kHunt;
-            sink.OnBadHeader();
-            break;
-          }
-        } else if (b == kZdle) {
-          escaped_ = true;
+        uint8_t v;
+        const Escape got = Unescaped(b, v);
+        if (got == Escape::kPending) break;
+        if (got == Escape::kBad) {
+          state_ = State::kHunt;
+          sink.OnBadHeader();
           break;
         }
         raw_[raw_len_++] = v;
         if (raw_len_ < raw_need_) break;
-        header_.type = raw_[0];
-        for (int k = 0; k < 4; ++k) header_.data[k] = raw_[1 + k];
-        bool good;
-        if (form_ == HeaderForm::kBinary16) {
-          good = Crc16(std::span<const uint8_t>(raw_, 5)) == (raw_[5] << 8 | raw_[6]);
-        } else {
-          const uint32_t got = static_cast<uint32_t>(raw_[5]) | static_cast<uint32_t>(raw_[6]) << 8 |
-                               static_cast<uint32_t>(raw_[7]) << 16 | static_cast<uint32_t>(raw_[8]) << 24;
-          good = Crc32(std::span<const uint8_t>(raw_, 5)) == got;
-        }
-        if (good) {
+        if (TakeHeader()) {
           HeaderDone(sink);
         } else {
           state_ = State::kHunt;
@@ -191,9 +201,7 @@ void FrameReader::Feed(std::span<const uint8_t> bytes, FrameSink& sink) {
         raw_[raw_len_++] = static_cast<uint8_t>(hex_high_ << 4 | v);
         hex_high_ = -1;
         if (raw_len_ < 7) break;
-        header_.type = raw_[0];
-        for (int k = 0; k < 4; ++k) header_.data[k] = raw_[1 + k];
-        if (Crc16(std::span<const uint8_t>(raw_, 5)) != (raw_[5] << 8 | raw_[6])) {
+        if (!TakeHeader()) {
           state_ = State::kHunt;
           sink.OnBadHeader();
         } else if (DataFollows()) {
@@ -245,32 +253,18 @@ void FrameReader::Feed(std::span<const uint8_t> bytes, FrameSink& sink) {
         }
         break;
       case State::kDataCrc: {
-        uint8_t v = b;
-        if (escaped_) {
-          escaped_ = false;
-          if (b == kZdle) {
-            escaped_ = true;
-            break;
-          }
-          if (!Unescape(b, v)) {
-            state_ = State::kHunt;
-            sink.OnBadSubpacket();
-            break;
-          }
-        } else if (b == kZdle) {
-          escaped_ = true;
+        uint8_t v;
+        const Escape got = Unescaped(b, v);
+        if (got == Escape::kPending) break;
+        if (got == Escape::kBad) {
+          state_ = State::kHunt;
+          sink.OnBadSubpacket();
           break;
         }
         crc_[crc_len_++] = v;
         if (crc_len_ < (data_crc32_ ? 4 : 2)) break;
-        bool good;
-        if (data_crc32_) {
-          const uint32_t got = static_cast<uint32_t>(crc_[0]) | static_cast<uint32_t>(crc_[1]) << 8 |
-                               static_cast<uint32_t>(crc_[2]) << 16 | static_cast<uint32_t>(crc_[3]) << 24;
-          good = Crc32(std::span<const uint8_t>(&end_, 1), Crc32(data_)) == got;
-        } else {
-          good = Crc16Byte(Crc16(data_), end_) == (crc_[0] << 8 | crc_[1]);
-        }
+        const bool good = data_crc32_ ? Crc32(std::span<const uint8_t>(&end_, 1), Crc32(data_)) == LittleEndian32(crc_)
+                                      : Crc16Byte(Crc16(data_), end_) == BigEndian16(crc_);
         if (!good) {
           state_ = State::kHunt;
           last_other_ = 0;

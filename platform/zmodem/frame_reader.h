@@ -42,10 +42,16 @@ class FrameReader {
   enum class State : uint8_t {
     kHunt, kPad, kPadDle, kBinary, kHex, kHexCr, kHexLf, kData, kDataCrc,
   };
+  enum class Escape : uint8_t { kByte, kPending, kBad };
   void HeaderDone(FrameSink& sink);
+  // The header in raw_ into header_; false if its CRC does not match.
+  bool TakeHeader();
   bool DataFollows() const;
   // Decodes the byte after a ZDLE; false if it is no valid escape.
   static bool Unescape(uint8_t byte, uint8_t& out);
+  // A byte of an escaped header or CRC: kPending after a ZDLE, else the
+  // byte (decoded) in `out`, or kBad for an invalid escape.
+  Escape Unescaped(uint8_t byte, uint8_t& out);
 
   State state_ = State::kHunt;
   int cans_ = 0;

@@ -10,7 +10,6 @@ void Receiver::Start(uint32_t now) {
   now_ = now;
   last_input_ = now;
   progress_.start_tick = now;
-  status_ = kStatusHandshakeInProgress;
   SendZrinit();
   SetTimer(now, settings_.handshake_wait);
 }
@@ -29,7 +28,7 @@ void Receiver::Tick(uint32_t now) {
   if (finished_) return;
   if (state_ == State::kFinish && now - finish_heard_ >= kFinishQuietTicks) {
     // Every file is in: a sender that has gone quiet will send no "OO" now.
-    Finish(first_failure_ != 0 ? first_failure_ : (files_received_ > 0 ? kStatusOk : kStatusNoFiles));
+    Finish(SessionStatus());
     return;
   }
   if ((state_ == State::kData || state_ == State::kResync) && now - last_input_ >= kSilenceTicks &&
@@ -37,11 +36,7 @@ void Receiver::Tick(uint32_t now) {
     // The sender went quiet in the middle of its data: most likely it waits
     // for the answer to a frame end that noise destroyed. Ask at once
     // (the timeouts that end the session keep running).
-    SendHex(Header::AtPosition(kZrpos, position_));
-    asked_ = true;
-    last_ask_position_ = position_;
-    last_ask_tick_ = now;
-    state_ = State::kResync;
+    SendZrpos();
   }
   if (!TimerDue(now)) return;
   ++tries_;
@@ -49,15 +44,18 @@ void Receiver::Tick(uint32_t now) {
     case State::kWaitFile:
     case State::kZsinitData:
     case State::kFileInfo:
-    case State::kCommandData:
-      if (tries_ >= (handshaking_ ? settings_.handshake_tries : settings_.data_tries)) {
-        Abort(handshaking_ ? kStatusNoHandshake : kStatusTimedOut, now);
+    case State::kCommandData: {
+      // Until the first file is offered we are still shaking hands.
+      const bool handshaking = status_ == kStatusHandshakeInProgress;
+      if (tries_ >= (handshaking ? settings_.handshake_tries : settings_.data_tries)) {
+        Abort(handshaking ? kStatusNoHandshake : kStatusTimedOut, now);
         return;
       }
       state_ = State::kWaitFile;
       SendZrinit();
-      SetTimer(now, handshaking_ ? settings_.handshake_wait : settings_.data_wait);
+      SetTimer(now, handshaking ? settings_.handshake_wait : settings_.data_wait);
       return;
+    }
     case State::kResync:
     case State::kData:
       if (tries_ >= settings_.data_tries) {
@@ -69,11 +67,10 @@ void Receiver::Tick(uint32_t now) {
       return;
     case State::kFinish:
       if (tries_ >= settings_.finish_tries) {
-        Finish(first_failure_ != 0 ? first_failure_ : (files_received_ > 0 ? kStatusOk : kStatusNoFiles));
+        Finish(SessionStatus());
         return;
       }
-      SendHex(Header::AtPosition(kZfin, 0));
-      SetTimer(now, std::min(settings_.finish_wait, kFinishQuietTicks));
+      SendZfin();
       return;
   }
 }
@@ -82,7 +79,7 @@ void Receiver::LineLost(uint32_t now) {
   now_ = now;
   if (finished_) return;
   if (state_ == State::kFinish) {
-    Finish(first_failure_ != 0 ? first_failure_ : (files_received_ > 0 ? kStatusOk : kStatusNoFiles));
+    Finish(SessionStatus());
     return;
   }
   DropFile();
@@ -94,12 +91,33 @@ void Receiver::AskPosition(bool holdoff) {
       now_ - last_ask_tick_ < 2 * answer_ticks_ + 2) {
     return;  // the answer to the same request is probably still on its way
   }
+  SendZrpos();
+  WaitForFrames();
+}
+
+void Receiver::SendZrpos() {
   SendHex(Header::AtPosition(kZrpos, position_));
   asked_ = true;
   last_ask_position_ = position_;
   last_ask_tick_ = now_;
   state_ = State::kResync;
-  WaitForFrames();
+}
+
+void Receiver::SendZfin() {
+  SendHex(Header::AtPosition(kZfin, 0));
+  SetTimer(now_, std::min(settings_.finish_wait, kFinishQuietTicks));
+}
+
+uint32_t Receiver::SessionStatus() const {
+  if (first_failure_ != 0) return first_failure_;
+  return files_received_ > 0 ? kStatusOk : kStatusNoFiles;
+}
+
+bool Receiver::GiveUpOnErrors() {
+  if (!CountError()) return false;
+  DropFile();
+  Abort(kStatusTooManyErrors, now_);
+  return true;
 }
 
 void Receiver::DropFile() {
@@ -118,7 +136,7 @@ void Receiver::OnHeader(const Header& header, HeaderForm) {
   if (state_ != State::kFinish) tries_ = 0;
   switch (header.type) {
     case kZrqinit:
-      if (file_open_) DropFile();
+      DropFile();
       state_ = State::kWaitFile;
       SendZrinit();
       SetTimer(now_, settings_.handshake_wait);
@@ -167,14 +185,13 @@ void Receiver::OnHeader(const Header& header, HeaderForm) {
     case kZfin:
       if (file_open_) {
         DropFile();
-        if (first_failure_ == 0) first_failure_ = kStatusCancelRequested;
+        NoteFailure(kStatusCancelRequested);
       }
       state_ = State::kFinish;
       o_count_ = 0;
       tries_ = 0;
       finish_heard_ = now_;
-      SendHex(Header::AtPosition(kZfin, 0));
-      SetTimer(now_, std::min(settings_.finish_wait, kFinishQuietTicks));
+      SendZfin();
       return;
     case kZabort:
     case kZferr:
@@ -200,12 +217,7 @@ void Receiver::OnBadHeader() {
       return;
     case State::kResync:
     case State::kData:
-      CountError();
-      if (errors_in_a_row_ > settings_.max_errors) {
-        DropFile();
-        Abort(kStatusTooManyErrors, now_);
-        return;
-      }
+      if (GiveUpOnErrors()) return;
       // While data we asked to be repeated is still arriving, a damaged
       // "header" is mostly that stale data.
       AskPosition(state_ == State::kResync);
@@ -232,16 +244,11 @@ void Receiver::OnSubpacket(std::span<const uint8_t> data, uint8_t end) {
         SendHex(Header::AtPosition(kZnak, 0));
         return;
       }
-      handshaking_ = false;
       status_ = kStatusOk;
-      progress_.file_name = info->name;
-      progress_.file_size = info->size_known ? info->size : 0;
-      progress_.bytes_transferred = 0;
-      progress_.initial_position = 0;
-      progress_.block_errors = 0;
+      BeginFile(info->name, info->size_known ? info->size : 0);
       Emit(EventKind::kFileOffered, info->name, progress_.file_size);
       if (const uint32_t refused = store_.Open(*info); refused != 0) {
-        if (first_failure_ == 0) first_failure_ = refused;
+        NoteFailure(refused);
         Emit(EventKind::kFileSkipped, info->name, 0, refused);
         state_ = State::kWaitFile;
         SendHex(Header::AtPosition(kZskip, 0));
@@ -320,12 +327,7 @@ void Receiver::EndOfFile(uint32_t position) {
 void Receiver::OnBadSubpacket() {
   switch (state_) {
     case State::kData:
-      CountError();
-      if (errors_in_a_row_ > settings_.max_errors) {
-        DropFile();
-        Abort(kStatusTooManyErrors, now_);
-        return;
-      }
+      if (GiveUpOnErrors()) return;
       AskPosition(false);
       return;
     case State::kZsinitData:
@@ -359,7 +361,7 @@ void Receiver::OnCancel() {
 void Receiver::OnOtherByte(uint8_t byte) {
   if (state_ == State::kFinish) finish_heard_ = now_;
   if (state_ == State::kFinish && byte == 'O' && ++o_count_ >= 2) {
-    Finish(first_failure_ != 0 ? first_failure_ : (files_received_ > 0 ? kStatusOk : kStatusNoFiles));
+    Finish(SessionStatus());
   }
 }
 

@@ -7,7 +7,7 @@
 
 namespace ky::zmodem {
 
-class Receiver final : public Engine, private FrameSink {
+class Receiver final : public Engine {
  public:
   // After our ZFIN the session ends with the sender's "OO", or once the
   // line has been quiet this long (2 s); the finish wait and tries of the
@@ -35,7 +35,6 @@ class Receiver final : public Engine, private FrameSink {
     kFinish,       // ZFIN sent: waiting for "OO"
   };
 
-  FrameSink& Sink() override { return *this; }
   void OnHeader(const Header& header, HeaderForm form) override;
   void OnBadHeader() override;
   void OnSubpacket(std::span<const uint8_t> data, uint8_t end) override;
@@ -48,6 +47,15 @@ class Receiver final : public Engine, private FrameSink {
   // Asks for the data from our position again; `holdoff` skips a repeat of
   // the same request sent so recently that its answer may be on its way.
   void AskPosition(bool holdoff);
+  // ZRPOS at our position, remembered for the holdoff; the data resyncs.
+  void SendZrpos();
+  // Our ZFIN, and the wait for the sender's "OO" or its silence.
+  void SendZfin();
+  // The status once every file is in: the first failure, else whether any arrived.
+  uint32_t SessionStatus() const;
+  // Counts a damaged frame of the file's data; past the limit drops the
+  // file, ends the session and returns true.
+  bool GiveUpOnErrors();
   void FileData(std::span<const uint8_t> data, uint8_t end);
   void EndOfFile(uint32_t position);
   void DropFile();
@@ -56,7 +64,6 @@ class Receiver final : public Engine, private FrameSink {
 
   FileStore& store_;
   State state_ = State::kWaitFile;
-  bool handshaking_ = true;
   bool file_open_ = false;
   uint32_t position_ = 0;
   uint32_t skip_ = 0;  // bytes of a repeated ZDATA we already hold

@@ -15,7 +15,6 @@ constexpr uint32_t kLargestWindow = 64u << 20;
 
 Sender::Sender(const Settings& settings, FileSource& source) : Engine(settings), source_(source) {
   block_ = settings.block_length;
-  window_ = 8192;
 }
 
 void Sender::Start(uint32_t now) {
@@ -23,20 +22,11 @@ void Sender::Start(uint32_t now) {
   progress_.start_tick = now;
   rate_mark_tick_ = now;
   last_heard_ = now;
-  for (;;) {
-    uint32_t failed = 0;
-    const auto next = source_.OpenNext(file_, failed);
-    if (next == FileSource::Next::kOpened) break;
-    if (next == FileSource::Next::kNone) {
-      Finish(first_failure_ != 0 ? first_failure_ : kStatusNoFiles);
-      return;
-    }
-    Emit(EventKind::kFileSkipped, file_.name, 0, failed);
-    if (first_failure_ == 0) first_failure_ = failed;
+  if (!OpenNextFile()) {
+    Finish(first_failure_ != 0 ? first_failure_ : kStatusNoFiles);
+    return;
   }
-  have_file_ = true;
-  progress_.file_name = file_.name;
-  progress_.file_size = file_.size;
+  BeginFile(file_.name, file_.size);
   static constexpr uint8_t kInvite[] = {'r', 'z', '\r'};
   writer_.AppendRaw(out_, kInvite);
   SendZrqinit();
@@ -66,9 +56,9 @@ void Sender::Rearm() {
     return;
   }
   deadline_ = resend_at_;
-  if (state_ == State::kFileHeader || state_ == State::kData || state_ == State::kEof) {
+  if (InFile()) {
     const uint32_t give_up = last_heard_ + settings_.data_wait * settings_.data_tries;
-    if (!deadline_ || static_cast<int32_t>(give_up - *deadline_) < 0) deadline_ = give_up;
+    if (!deadline_ || !TickReached(give_up, *deadline_)) deadline_ = give_up;
   }
 }
 
@@ -89,12 +79,11 @@ void Sender::Tick(uint32_t now) {
     rate_mark_tick_ = now;
     rate_mark_bytes_ = acked_total_;
   }
-  const bool watching = state_ == State::kFileHeader || state_ == State::kData || state_ == State::kEof;
-  if (watching && now - last_heard_ >= settings_.data_wait * settings_.data_tries) {
+  if (InFile() && now - last_heard_ >= settings_.data_wait * settings_.data_tries) {
     Abort(kStatusTimedOut, now);
     return;
   }
-  if (resend_at_ && static_cast<int32_t>(now - *resend_at_) >= 0) {
+  if (resend_at_ && TickReached(now, *resend_at_)) {
     resend_at_.reset();
     switch (state_) {
       case State::kHandshake:
@@ -103,28 +92,20 @@ void Sender::Tick(uint32_t now) {
           Abort(kStatusNoHandshake, now);
           return;
         }
-        if (state_ == State::kHandshake) {
-          SendZrqinit();
-        } else {
-          SendZsinit();
-        }
-        break;
+        [[fallthrough]];
       case State::kFileHeader:
-        SendFileHeader();
+      case State::kEof:
+        Resend();
         break;
       case State::kData:
         Probe();
-        break;
-      case State::kEof:
-        SendEof();
         break;
       case State::kFin:
         if (++tries_ >= settings_.finish_tries) {
           Finish(SessionStatus());
           return;
         }
-        SendHex(Header::AtPosition(kZfin, 0));
-        resend_at_ = now + settings_.finish_wait;
+        SendZfin();
         break;
     }
   }
@@ -138,28 +119,48 @@ void Sender::LineLost(uint32_t now) {
   Finish(state_ == State::kFin ? SessionStatus() : kStatusNoCarrier);
 }
 
-void Sender::NextFile() {
+bool Sender::OpenNextFile() {
   for (;;) {
     uint32_t failed = 0;
     const auto next = source_.OpenNext(file_, failed);
-    if (next == FileSource::Next::kOpened) break;
-    if (next == FileSource::Next::kNone) {
-      SendFin();
-      return;
-    }
+    if (next == FileSource::Next::kOpened) return true;
+    if (next == FileSource::Next::kNone) return false;
     Emit(EventKind::kFileSkipped, file_.name, 0, failed);
-    if (first_failure_ == 0) first_failure_ = failed;
+    NoteFailure(failed);
   }
-  SendFileHeader();
+}
+
+void Sender::NextFile() {
+  if (OpenNextFile()) {
+    SendFileHeader();
+  } else {
+    SendFin();
+  }
+}
+
+void Sender::Resend() {
+  switch (state_) {
+    case State::kHandshake:
+      SendZrqinit();
+      break;
+    case State::kSinit:
+      SendZsinit();
+      break;
+    case State::kFileHeader:
+      SendFileHeader();
+      break;
+    case State::kEof:
+      SendEof();
+      break;
+    case State::kData:
+    case State::kFin:
+      break;  // what they repeat depends on why
+  }
 }
 
 void Sender::SendFileHeader() {
   state_ = State::kFileHeader;
-  progress_.file_name = file_.name;
-  progress_.file_size = file_.size;
-  progress_.bytes_transferred = 0;
-  progress_.initial_position = 0;
-  progress_.block_errors = 0;
+  BeginFile(file_.name, file_.size);
   writer_.AppendBinaryHeader(out_, Header::WithFlags(kZfile, kZcbin), crc32_);
   writer_.AppendSubpacket(out_, EncodeFileInfo(file_), kZcrcw, crc32_);
   MarkUnit();
@@ -169,6 +170,10 @@ void Sender::SendFileHeader() {
 void Sender::SendFin() {
   state_ = State::kFin;
   tries_ = 0;
+  SendZfin();
+}
+
+void Sender::SendZfin() {
   SendHex(Header::AtPosition(kZfin, 0));
   resend_at_ = now_ + settings_.finish_wait;
 }
@@ -182,22 +187,31 @@ void Sender::SendEof() {
   resend_wait_ = std::min(resend_wait_ * 2, settings_.data_wait);
 }
 
-void Sender::StartData(uint32_t position) {
+void Sender::StreamFrom(uint32_t position) {
   state_ = State::kData;
   position_ = acked_ = position;
+  waiting_reply_ = false;
+  since_ack_request_ = 0;
+  rtt_probe_open_ = false;
+  stalled_ = false;
+  resend_at_.reset();
+}
+
+void Sender::StartData(uint32_t position) {
+  StreamFrom(position);
   progress_.initial_position = position;
   progress_.bytes_transferred = position;
   frame_open_ = false;
-  waiting_reply_ = false;
   eof_sent_ = false;
-  since_ack_request_ = 0;
-  rtt_probe_open_ = false;
-  stalled_since_.reset();
-  resend_at_.reset();
-  block_ = settings_.block_length;
+  SetBlock(settings_.block_length);
   status_ = kStatusOk;
   errors_in_a_row_ = 0;
   Emit(EventKind::kFileStarted, file_.name, position);
+}
+
+void Sender::SetBlock(uint16_t length) {
+  block_ = length;
+  progress_.block_size = length;
 }
 
 void Sender::EndFrame(uint8_t end) {
@@ -207,8 +221,7 @@ void Sender::EndFrame(uint8_t end) {
 }
 
 void Sender::Restart(uint32_t position) {
-  CountError();
-  if (errors_in_a_row_ > settings_.max_errors) {
+  if (CountError()) {
     Abort(kStatusTooManyErrors, now_);
     return;
   }
@@ -216,16 +229,9 @@ void Sender::Restart(uint32_t position) {
   // Close whatever frame the receiver may still be reading, so that it sees
   // the next ZDATA header as a header.
   EndFrame(kZcrce);
-  state_ = State::kData;
-  position_ = acked_ = position;
-  waiting_reply_ = false;
-  since_ack_request_ = 0;
-  rtt_probe_open_ = false;
-  stalled_since_.reset();
-  resend_at_.reset();
-  block_ = std::max<uint16_t>(kSmallestBlock, block_ / 2);
+  StreamFrom(position);
+  SetBlock(std::max<uint16_t>(kSmallestBlock, block_ / 2));
   clean_bytes_ = 0;
-  progress_.block_size = block_;
 }
 
 void Sender::Acknowledged(uint32_t position) {
@@ -237,8 +243,8 @@ void Sender::Acknowledged(uint32_t position) {
     srtt_ = (3 * srtt_ + (now_ - rtt_probe_tick_)) / 4;
     rtt_probe_open_ = false;
   }
-  if (stalled_since_ && position_ - acked_ < window_) {
-    stalled_since_.reset();
+  if (stalled_ && position_ - acked_ < window_) {
+    stalled_ = false;
     resend_at_.reset();
   }
   if (waiting_reply_ && position == position_) {
@@ -252,8 +258,8 @@ void Sender::Probe() {
   if (!frame_open_) writer_.AppendBinaryHeader(out_, Header::AtPosition(kZdata, position_), crc32_);
   EndFrame(kZcrcw);
   waiting_reply_ = true;
-  if (!stalled_since_ && resend_wait_ == 0) resend_wait_ = ProbeWait();
-  stalled_since_.reset();
+  if (!stalled_ && resend_wait_ == 0) resend_wait_ = ProbeWait();
+  stalled_ = false;
   resend_at_ = now_ + resend_wait_;
   resend_wait_ = std::min(resend_wait_ * 2, settings_.data_wait);
 }
@@ -262,8 +268,8 @@ void Sender::Pump() {
   block_buffer_.resize(settings_.block_length);
   while (state_ == State::kData && !waiting_reply_ && !finished_ && Output().size() < kOutputHighWater) {
     if (streaming_ && position_ - acked_ >= window_) {
-      if (!stalled_since_) {
-        stalled_since_ = now_;
+      if (!stalled_) {
+        stalled_ = true;
         resend_wait_ = ProbeWait();
         resend_at_ = now_ + resend_wait_;
       }
@@ -300,9 +306,8 @@ void Sender::Pump() {
     since_ack_request_ += n;
     clean_bytes_ += n;
     if (block_ < settings_.block_length && clean_bytes_ >= 16u * block_) {
-      block_ = static_cast<uint16_t>(std::min<uint32_t>(settings_.block_length, block_ * 2u));
+      SetBlock(static_cast<uint16_t>(std::min<uint32_t>(settings_.block_length, block_ * 2u)));
       clean_bytes_ = 0;
-      progress_.block_size = block_;
     }
     NoteProgress(position_, now_);
     if (end == kZcrcq) {
@@ -344,8 +349,14 @@ void Sender::SendFileCrc(uint32_t length) {
 
 void Sender::FileDone(uint32_t status) {
   Emit(EventKind::kFileFinished, file_.name, position_, status);
-  if (status != 0 && first_failure_ == 0) first_failure_ = status;
+  NoteFailure(status);
   NextFile();
+}
+
+void Sender::EndFile(uint32_t status) {
+  DropUnsent();
+  if (frame_open_) EndFrame(kZcrce);
+  FileDone(status);
 }
 
 void Sender::OnHeader(const Header& header, HeaderForm) {
@@ -377,9 +388,7 @@ void Sender::OnHeader(const Header& header, HeaderForm) {
           SendFileHeader();  // the receiver did not get our ZFILE
         }
       } else if (state_ == State::kEof || (state_ == State::kData && eof_sent_)) {
-        DropUnsent();
-        if (frame_open_) EndFrame(kZcrce);
-        FileDone(kStatusOk);
+        EndFile(kStatusOk);
       }
       break;
     case kZack:
@@ -407,17 +416,10 @@ void Sender::OnHeader(const Header& header, HeaderForm) {
       break;
     }
     case kZskip:
-      if (state_ == State::kFileHeader || state_ == State::kData || state_ == State::kEof) {
-        DropUnsent();
-        if (frame_open_) EndFrame(kZcrce);
-        FileDone(kStatusSkipFile);
-      }
+      if (InFile()) EndFile(kStatusSkipFile);
       break;
     case kZnak:
-      if (state_ == State::kHandshake) SendZrqinit();
-      if (state_ == State::kSinit) SendZsinit();
-      if (state_ == State::kFileHeader) SendFileHeader();
-      if (state_ == State::kEof) SendEof();
+      Resend();
       break;
     case kZcrc:
       if (state_ == State::kFileHeader) SendFileCrc(header.Position());
@@ -452,13 +454,10 @@ void Sender::OnHeader(const Header& header, HeaderForm) {
 void Sender::OnBadHeader() {
   switch (state_) {
     case State::kHandshake:
-      SendZrqinit();
-      break;
     case State::kSinit:
-      SendZsinit();
-      break;
     case State::kFileHeader:
-      SendFileHeader();
+    case State::kEof:
+      Resend();
       break;
     case State::kData:
       // Probably a ZRPOS or ZACK hit by noise: ask where the receiver stands.
@@ -466,9 +465,6 @@ void Sender::OnBadHeader() {
         resend_wait_ = ProbeWait();
         Probe();
       }
-      break;
-    case State::kEof:
-      SendEof();
       break;
     case State::kFin:
       SendHex(Header::AtPosition(kZfin, 0));

@@ -17,7 +17,7 @@
 
 namespace ky::zmodem {
 
-class Sender final : public Engine, private FrameSink {
+class Sender final : public Engine {
  public:
   Sender(const Settings& settings, FileSource& source);
 
@@ -35,7 +35,6 @@ class Sender final : public Engine, private FrameSink {
     kFin,         // ZFIN sent, waiting for ZFIN
   };
 
-  FrameSink& Sink() override { return *this; }
   void OnHeader(const Header& header, HeaderForm form) override;
   void OnBadHeader() override;
   void OnSubpacket(std::span<const uint8_t>, uint8_t) override {}
@@ -46,18 +45,33 @@ class Sender final : public Engine, private FrameSink {
 
   void SendZrqinit();
   void SendZsinit();
+  // Opens the next file that can be read, reporting those that cannot;
+  // false when none is left.
+  bool OpenNextFile();
   void NextFile();
+  // Sends again what the handshake, file header or end of file waits to
+  // have answered; nothing in the other states.
+  void Resend();
   void SendFileHeader();
   void SendFin();
+  void SendZfin();
   void SendEof();
+  // Streaming from `position` on, with nothing in flight or awaited.
+  void StreamFrom(uint32_t position);
   void StartData(uint32_t position);
   void Restart(uint32_t position);
   void Acknowledged(uint32_t position);
+  // The data subpacket length from now on, as the status window shows it.
+  void SetBlock(uint16_t length);
   void EndFrame(uint8_t end);
   void Probe();
   void Pump();
   void SendFileCrc(uint32_t length);
   void FileDone(uint32_t status);
+  // Drops the unsent data of the file, closes its frame, and goes on.
+  void EndFile(uint32_t status);
+  // A file is under way: the receiver has to keep answering.
+  bool InFile() const { return state_ == State::kFileHeader || state_ == State::kData || state_ == State::kEof; }
   uint32_t ProbeWait() const;
   uint32_t SessionStatus() const { return first_failure_; }
   void Rearm();
@@ -65,7 +79,6 @@ class Sender final : public Engine, private FrameSink {
   FileSource& source_;
   State state_ = State::kHandshake;
   FileInfo file_;
-  bool have_file_ = false;
   bool eof_sent_ = false;
   int tries_ = 0;
   int echoed_zrinit_ = 0;
@@ -84,7 +97,7 @@ class Sender final : public Engine, private FrameSink {
   uint16_t block_ = 1024;
   uint32_t clean_bytes_ = 0;
 
-  uint32_t window_ = 16384;
+  uint32_t window_ = 8192;
   uint64_t acked_total_ = 0;
   uint64_t rate_mark_bytes_ = 0;
   uint64_t rate_average_ = 0;  // bytes per second
@@ -97,7 +110,7 @@ class Sender final : public Engine, private FrameSink {
   uint32_t last_heard_ = 0;
   std::optional<uint32_t> resend_at_;
   uint32_t resend_wait_ = 0;
-  std::optional<uint32_t> stalled_since_;
+  bool stalled_ = false;  // the window is full: waiting for ZACKs
   std::vector<uint8_t> block_buffer_;
 };
 

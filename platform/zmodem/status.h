@@ -7,7 +7,6 @@
 namespace ky::zmodem {
 
 inline constexpr uint32_t kStatusOk = 0;
-inline constexpr uint32_t kStatusFileNotFound = 2;
 inline constexpr uint32_t kStatusAccessDenied = 5;
 inline constexpr uint32_t kStatusOutOfMemory = 8;
 inline constexpr uint32_t kStatusDiskFull = 101;
@@ -15,14 +14,8 @@ inline constexpr uint32_t kStatusDeviceWriteError = 160;
 inline constexpr uint32_t kStatusTimedOut = 2923;
 inline constexpr uint32_t kStatusCancelRequested = 9902;
 inline constexpr uint32_t kStatusHandshakeInProgress = 9909;
-inline constexpr uint32_t kStatusBadCrc = 9915;
 inline constexpr uint32_t kStatusFileRejected = 9919;
 inline constexpr uint32_t kStatusTooManyErrors = 9920;
-inline constexpr uint32_t kStatusGotCrcE = 9925;
-inline constexpr uint32_t kStatusGotCrcW = 9926;
-inline constexpr uint32_t kStatusGotCrcQ = 9927;
-inline constexpr uint32_t kStatusGotCrcG = 9928;
-inline constexpr uint32_t kStatusGarbage = 9929;
 inline constexpr uint32_t kStatusSkipFile = 9930;
 inline constexpr uint32_t kStatusBadFilePosition = 9931;
 inline constexpr uint32_t kStatusFileDoesNotExist = 9932;

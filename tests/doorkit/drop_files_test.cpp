@@ -17,6 +17,13 @@ using testing::Lines;
 using testing::PCBoardSys;
 using testing::TextFile;
 
+// A sample text drop file of the given kind with some lines replaced.
+std::string SampleTextFile(DropFileKind kind, const Lines& given) {
+  return kind == DropFileKind::kDoorSys   ? DoorSys(given)
+         : kind == DropFileKind::kDorInfo ? DorInfo(given)
+                                          : ChainTxt(given);
+}
+
 DropFileFields Fields(std::string name, int16_t time_limit, std::optional<uint16_t> port, bool local_seen = false) {
   DropFileFields fields;
   fields.CallerName = std::move(name);
@@ -147,10 +154,7 @@ TEST(TextDropFiles, SerialPortAndLocalFlag) {
       {DropFileKind::kChainTxt, {{15, ""}}, 0, false},
   };
   for (const auto& c : cases) {
-    const std::string file = c.kind == DropFileKind::kDoorSys   ? DoorSys(c.given)
-                             : c.kind == DropFileKind::kDorInfo ? DorInfo(c.given)
-                                                                : ChainTxt(c.given);
-    const auto fields = ParseDropFile(c.kind, file);
+    const auto fields = ParseDropFile(c.kind, SampleTextFile(c.kind, c.given));
     ASSERT_TRUE(fields.has_value());
     EXPECT_EQ(fields->ComPort, c.port) << int(c.kind) << " " << c.given.begin()->second;
     EXPECT_EQ(fields->LocalSeen, c.local_seen) << int(c.kind) << " " << c.given.begin()->second;
@@ -175,10 +179,7 @@ TEST(TextDropFiles, CallerNames) {
       {DropFileKind::kChainTxt, {{2, long45}}, long45.substr(0, 39)},
   };
   for (const auto& c : cases) {
-    const std::string file = c.kind == DropFileKind::kDoorSys   ? DoorSys(c.given)
-                             : c.kind == DropFileKind::kDorInfo ? DorInfo(c.given)
-                                                                : ChainTxt(c.given);
-    const auto fields = ParseDropFile(c.kind, file);
+    const auto fields = ParseDropFile(c.kind, SampleTextFile(c.kind, c.given));
     ASSERT_TRUE(fields.has_value());
     EXPECT_EQ(fields->CallerName, c.name);
   }

@@ -105,5 +105,20 @@ TEST(RunSessionTest, LineLossAndLocalCancelEndTheSession) {
   }
 }
 
+TEST(TickReachedTest, HoldsAcrossTheWrapOfTheCount) {
+  struct Case {
+    uint32_t now, at;
+    bool reached;
+  };
+  const Case cases[] = {
+      {100, 100, true},          {99, 100, false},          {101, 100, true},
+      {5, 0xFFFFFFF0u, true},    {0xFFFFFFF0u, 5, false},   {0, 0xFFFFFFFFu, true},
+      {0x7FFFFFFFu, 0, true},    {0x80000000u, 0, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TickReached(c.now, c.at), c.reached) << c.now << " vs " << c.at;
+  }
+}
+
 }  // namespace
 }  // namespace ky::zmodem

@@ -152,6 +152,27 @@ TEST(SessionTest, DroppedBytesAreRecovered) {
   EXPECT_LT(ticks, 600u);
 }
 
+TEST(SessionTest, EachFileShowsTheBlockLengthItIsSentWith) {
+  // A byte lost near the end of the first file halves the block length for
+  // what is left of it; the second file starts again at full length.
+  MemorySource source({{"A", RandomBytes(30000, 3)}, {"B", RandomBytes(5000, 4)}});
+  MemoryStore store;
+  Sender sender(Settings{}, source);
+  Receiver receiver(Settings{}, store);
+  size_t forward = 0;
+  Wire wire(sender, receiver, 1152, [&](std::vector<uint8_t>& bytes, bool to_receiver) {
+    if (!to_receiver) return;
+    if (forward <= 29000 && forward + bytes.size() > 29000) {
+      bytes.erase(bytes.begin() + static_cast<long>(29000 - forward));
+    }
+    forward += bytes.size();
+  });
+  wire.Run();
+  EXPECT_EQ(receiver.status(), 0u);
+  EXPECT_GE(sender.progress().total_errors, 1);
+  EXPECT_EQ(sender.progress().block_size, 1024);
+}
+
 TEST(SessionTest, ReceiverEndsWellWhenTheOverAndOutIsLost) {
   const auto data = RandomBytes(3000, 12);
   MemorySource source({{"F", data}});
