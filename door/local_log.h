@@ -1,11 +1,12 @@
 #pragma once
-// The door's own lines for the sysop (start-up, shut-down, the crash
-// report) go to the local screen. When there is no terminal to show that
-// screen and the standard output does not carry the caller, they are also
-// written to the standard output, so that a board running the door without
-// a console still has them in its log. With a terminal they are kept, to be
-// printed once the terminal is given back: the console's screen goes with
-// it, and a crash report would otherwise vanish unread.
+// The door's own lines for the sysop (start-up, transfer outcomes, the end
+// of the run, the crash report) go to the local screen. When there is no
+// terminal to show that screen and the standard output does not carry the
+// caller, they are also written to the standard output, so that a board
+// running the door without a console still has them in its log. With a
+// terminal they are kept, to be printed once the terminal is given back: the
+// console's screen goes with it, and a crash report would otherwise vanish
+// unread.
 #include <cstdio>
 #include <string>
 #include <vector>

@@ -46,6 +46,7 @@ int RunKyDoor(const std::vector<std::string>& parameters) {
   Kit kit(clock, line, screen, keyboard);
   AttachTerminal(kit, terminal);
   LocalLog local(kit.local, terminal.Active() || line_on_streams ? nullptr : stdout, &kept.text);
+  kit.sysop_lines = &local;
   // Whatever ends the run, the sysop's terminal shows the last of it.
   struct FinalRefresh {
     TerminalRenderer& terminal;

@@ -36,6 +36,11 @@ struct Kit {
   Keyboard& keyboard;
   AnsiInterpreter ansi{screen};
   InterpretedScreen local{ansi};
+  // Where the kit's own lines for the sysop go (the notice at the end of a
+  // run, the transfers' outcomes): the local screen, or the door's log of its
+  // own lines, which draws them there too and keeps them for a sysop who has
+  // no terminal or has just got it back.
+  LocalScreen* sysop_lines = &local;
 
   // Brings the sysop's terminal up to date with `screen`; called before
   // every wait and before the program ends. Empty: nothing is shown.

@@ -35,10 +35,11 @@ void RefreshStatusLine(Kit& kit) {
 
 void EndDoor(Kit& kit, bool bell) {
   if (bell) SendLine(kit, "\a");
-  kit.local.Clear();
-  kit.local.Write("Program exiting... ");
-  kit.local.WriteLine(kit.line.CarrierPresent() ? "No input for over 2 minutes!!" : "Carrier lost.");
-  kit.local.WriteLine("Returning control to BBS.");
+  LocalScreen& notices = *kit.sysop_lines;
+  notices.Clear();
+  notices.Write("Program exiting... ");
+  notices.WriteLine(kit.line.CarrierPresent() ? "No input for over 2 minutes!!" : "Carrier lost.");
+  notices.WriteLine("Returning control to BBS.");
   kit.line.CommClose();
   if (kit.refresh) kit.refresh();
   throw DoorExit{0};

@@ -128,7 +128,7 @@ bool AcceptUpload(ZmodemProtocol& handle) {
 TransferKit TransferKitOf(Kit& kit) {
   const bool software_flow = kit.caller.SoftwareFlow;
   const bool hardware_flow = !kit.caller.UseFossil;
-  return TransferKit{kit.line, kit.screen, kit.local, kit.clock, software_flow, hardware_flow, kit.refresh, kit.delay};
+  return TransferKit{kit.line, kit.screen, *kit.sysop_lines, kit.clock, software_flow, hardware_flow, kit.refresh, kit.delay};
 }
 
 FileTransfer::FileTransfer(TransferKit kit)

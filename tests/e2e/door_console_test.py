@@ -16,7 +16,8 @@ class DoorConsoleTest(DoorTestCase):
         self.socket = "kydoor-%d-%d" % (os.getpid(), time.monotonic_ns())
         config = self.write("tmux.conf", "set -g status off\nset -g default-terminal screen\n")
         self.exit_file = self.path("exit-code")
-        command = "%s %s /D; echo $? > %s" % (env, shlex.quote(KYDOOR), shlex.quote(self.exit_file))
+        # The pane stays after the door: what it left on the sysop's terminal.
+        command = "%s %s /D; echo $? > %s; sleep 60" % (env, shlex.quote(KYDOOR), shlex.quote(self.exit_file))
         self.tmux("-f", config, "new-session", "-d", "-s", "door", "-x", "80", "-y", "25", "-c", self.dir, command)
         self.addCleanup(subprocess.run, ["tmux", "-L", self.socket, "kill-server"], stderr=subprocess.DEVNULL)
 
@@ -66,6 +67,19 @@ class DoorConsoleTest(DoorTestCase):
         self.assertIn("Wanda Watched", rows[23])
         caller.type(b"Q\r")
         self.assertEqual(self.exit_code(), 0)
+
+    def test_the_sysop_still_sees_why_the_door_ended(self):
+        master, slave = os.openpty()
+        self.addCleanup(os.close, slave)
+        self.start_in_tmux("Hana Hangup", "COM1:", "KYDOOR_COM1=%s" % shlex.quote(os.ttyname(slave)))
+        caller = Caller(self, master, None)
+        caller.answer(b"(Press a key to continue)", b" ")
+        caller.answer(b"Press any key to continue.", b" ")
+        caller.expect(MENU_PROMPT)
+        caller.hang_up()
+        self.assertEqual(self.exit_code(), 0)
+        rows = self.wait_screen("Returning control to BBS.")
+        self.assertIn("Program exiting... Carrier lost.", rows)
 
     def test_sysop_throws_the_caller_out_during_a_join(self):
         master, slave = os.openpty()

@@ -70,6 +70,8 @@ class DoorMenuTest(DoorTestCase):
         caller.type(b"V\r")  # no archive on this board: the transfer fails at once
         self.assertNotIn(b"rz\r", caller.expect(MENU_PROMPT))
         self.quit(caller)
+        # The outcome is the sysop's: without a terminal, on the standard output.
+        self.assertRegex(caller.process.stdout.read(), rb"\r\nZmodem transfer failed   \d+  \r\n")
 
     def test_welcome_of_a_caller_who_plays_nowhere(self):
         caller = self.start("New Caller")
