@@ -128,11 +128,14 @@ class InstalledPrograms(kytest.ScratchTestCase):
         command = [self.installed("kydoor"), "/F", drop_file]  # the line the board hands over
         env = dict(os.environ)
         env.pop("KYDOOR_LINE", None)
+        # Where a board keeps the output of a door that has no terminal.
+        board_log = open(self.path("door.log"), "wb")
+        self.addCleanup(board_log.close)
         if recipe == "serial adapter":
             master, slave = os.openpty()
             env["KYDOOR_COM1"] = os.ttyname(slave)
-            process = subprocess.Popen([self.installed("kydoor"), drop_file], cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            process = subprocess.Popen([self.installed("kydoor"), drop_file], cwd=self.dir, env=env,
+                                       stdin=subprocess.DEVNULL, stdout=board_log, stderr=subprocess.DEVNULL)
             os.close(slave)
             caller_fd, door_end = master, None
         elif recipe == "standard streams":
@@ -145,14 +148,14 @@ class InstalledPrograms(kytest.ScratchTestCase):
             self.addCleanup(board.close)
             env["KYDOOR_LINE"] = "tcp:127.0.0.1:%d" % board.getsockname()[1]
             process = subprocess.Popen(command, cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                       stdout=board_log, stderr=subprocess.DEVNULL)
             board.settimeout(10)
             caller_fd, door_end = board.accept()[0].detach(), None
         else:  # an inherited socket
             caller_end, door_end = socket.socketpair()
             env["KYDOOR_LINE"] = "fd:%d" % door_end.fileno()
             process = subprocess.Popen(command, cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                       stdout=board_log, stderr=subprocess.DEVNULL,
                                        pass_fds=(door_end.fileno(),))
             caller_fd = caller_end.detach()
         if door_end is not None:
@@ -188,6 +191,11 @@ class InstalledPrograms(kytest.ScratchTestCase):
                 caller.expect(MENU_PROMPT)
                 caller.type(b"Q\r")
                 self.assertEqual(caller.process.wait(timeout=10), 0)
+                # Without a terminal, the sysop's lines are in the board's log
+                # unless the caller's line is the standard output.
+                logged = self.read("door.log")
+                for line in (b"Zmodem transfer complete", b"Successfully ended communications handler"):
+                    self.assertEqual(line in logged, recipe != "standard streams", line)
 
     def board_with_one_player(self):
         """A working directory whose game 1 has one player, who sent orders."""
