@@ -65,7 +65,10 @@ int RunKyDoor(const std::vector<std::string>& parameters) {
   DoorInit(parameters, kit.caller, clock, local);
   local.WriteLine(" Processed BBS Drop file. ");
   if (kit.caller.LocalMode && !terminal.Active()) {
-    local.WriteLine("Local mode needs the sysop's terminal: nobody could type here.");
+    constexpr const char* kNoTerminal = "Local mode needs the sysop's terminal: nobody could type here.";
+    local.WriteLine(kNoTerminal);
+    // On the standard streams nothing else reaches the board's log.
+    if (line_on_streams) std::fprintf(stderr, "%s\n", kNoTerminal);
     return 1;
   }
   line.CommOpen(kit.caller, local);

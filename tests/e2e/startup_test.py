@@ -96,6 +96,18 @@ class StartupTest(ScratchTestCase):
         self.assertIn(" Processed BBS Drop file. \r\nLocal mode needs the sysop's terminal", out)
         self.assertFalse(os.path.exists(self.path("error.log")))
 
+    def test_local_drop_file_on_the_standard_streams(self):
+        """A board that hands the caller over on the standard streams but
+        writes a local port into the drop file: the door cannot serve anyone
+        and says so on the standard error, the board's log."""
+        self.write("Door.Sys", door_sys(l1="COM0:"))
+        env = {k: v for k, v in os.environ.items() if k != "KYDOOR_LINE"}
+        result = subprocess.run([KYDOOR, "/D", "/F"], cwd=self.dir, stdin=subprocess.DEVNULL, env=env,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=10)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"Local mode needs the sysop's terminal", result.stderr)
+        self.assertNotIn(b"Local mode needs", result.stdout)
+
     def test_each_drop_file_kind(self):
         self.write("node1/DOOR.SYS", door_sys())
         self.write("node2/dorinfo2.def", text_file(13, {4: "COM1", 7: "JANE", 8: "DOE", 12: "9"}, "\n"))
