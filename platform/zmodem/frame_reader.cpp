@@ -2,6 +2,7 @@
 
 #include "platform/zmodem/crc.h"
 
+#include <algorithm>
 #include <array>
 
 namespace ky::zmodem {
@@ -97,189 +98,208 @@ void FrameReader::HeaderDone(FrameSink& sink) {
   sink.OnHeader(header_, form_);
 }
 
+void FrameReader::BadHeader(FrameSink& sink) {
+  state_ = State::kHunt;
+  sink.OnBadHeader();
+}
+
+void FrameReader::BadSubpacket(FrameSink& sink) {
+  state_ = State::kHunt;
+  sink.OnBadSubpacket();
+}
+
+bool FrameReader::CountCancel(uint8_t byte) {
+  if (byte != kZdle) {
+    cans_ = 0;
+    return false;
+  }
+  if (++cans_ < 5) return false;
+  cans_ = 0;
+  return true;
+}
+
 void FrameReader::Feed(std::span<const uint8_t> bytes, FrameSink& sink) {
-  bool again = false;  // the byte after a hex header's line end, read a second time
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (state_ == State::kData && !escaped_ && !again && kPlain[bytes[i]]) {
-      // The bulk of a transfer: a run of plain data bytes, copied at once.
-      size_t end = i + 1;
-      const size_t limit = std::min(bytes.size(), i + (kMaxSubpacket + 1 - data_.size()));
-      while (end < limit && kPlain[bytes[end]]) ++end;
-      data_.insert(data_.end(), bytes.begin() + static_cast<long>(i), bytes.begin() + static_cast<long>(end));
-      cans_ = 0;
-      i = end - 1;
-      if (data_.size() > kMaxSubpacket) {
-        state_ = State::kHunt;
-        sink.OnBadSubpacket();
-      }
+  for (size_t i = 0; i < bytes.size();) {
+    if (state_ == State::kData && !escaped_ && kPlain[bytes[i]]) {
+      i = TakePlainRun(bytes, i, sink);
       continue;
     }
-    const uint8_t b = bytes[i];
-    if (again) {
-      again = false;
-    } else if (b == kZdle) {
-      if (++cans_ >= 5) {
-        cans_ = 0;
-        Reset();
-        sink.OnCancel();
-        continue;
-      }
-    } else {
-      cans_ = 0;
+    const uint8_t b = bytes[i++];
+    if (CountCancel(b)) {
+      Reset();
+      sink.OnCancel();
+      continue;
     }
     // Flow control characters are never part of a frame: ignore them inside one.
     if (state_ != State::kHunt && IsFlowControl(b)) continue;
-    switch (state_) {
-      case State::kHunt:
-        if (b == kZpad) {
-          state_ = State::kPad;
-        } else if (last_other_ == kZdle && IsFrameEnd(b)) {
-          sink.OnStrayFrameEnd(b);
-        } else if (b != kZdle) {
-          sink.OnOtherByte(b);
-        }
-        last_other_ = b;
-        break;
-      case State::kPad:
-        if (b == kZdle) {
-          state_ = State::kPadDle;
-        } else if (b != kZpad) {
-          state_ = State::kHunt;
-          last_other_ = b;
-          sink.OnOtherByte(b);
-        }
-        break;
-      case State::kPadDle:
-        if (b == kZbin || b == kZbin32) {
-          form_ = b == kZbin ? HeaderForm::kBinary16 : HeaderForm::kBinary32;
-          state_ = State::kBinary;
-          raw_len_ = 0;
-          raw_need_ = b == kZbin ? 7 : 9;
-          escaped_ = false;
-        } else if (b == kZhex) {
-          form_ = HeaderForm::kHex;
-          state_ = State::kHex;
-          raw_len_ = 0;
-          hex_high_ = -1;
-        } else if (b != kZdle) {
-          state_ = State::kHunt;
-          last_other_ = b;
-          sink.OnBadHeader();
-        }
-        break;
-      case State::kBinary: {
-        uint8_t v;
-        const Escape got = Unescaped(b, v);
-        if (got == Escape::kPending) break;
-        if (got == Escape::kBad) {
-          state_ = State::kHunt;
-          sink.OnBadHeader();
-          break;
-        }
-        raw_[raw_len_++] = v;
-        if (raw_len_ < raw_need_) break;
-        if (TakeHeader()) {
-          HeaderDone(sink);
-        } else {
-          state_ = State::kHunt;
-          sink.OnBadHeader();
-        }
-        break;
-      }
-      case State::kHex: {
-        const int v = HexValue(b);
-        if (v < 0) {
-          state_ = State::kHunt;
-          last_other_ = b;
-          sink.OnBadHeader();
-          break;
-        }
-        if (hex_high_ < 0) {
-          hex_high_ = v;
-          break;
-        }
-        raw_[raw_len_++] = static_cast<uint8_t>(hex_high_ << 4 | v);
-        hex_high_ = -1;
-        if (raw_len_ < 7) break;
-        if (!TakeHeader()) {
-          state_ = State::kHunt;
-          sink.OnBadHeader();
-        } else if (DataFollows()) {
-          state_ = State::kHexCr;  // the line end goes before the data
-        } else {
-          HeaderDone(sink);
-        }
-        break;
-      }
-      case State::kHexCr:
-        if ((b & 0x7F) == '\r') {
-          state_ = State::kHexLf;
-          break;
-        }
-        [[fallthrough]];
-      case State::kHexLf:
-        HeaderDone(sink);
-        if ((b & 0x7F) != '\n') {  // not a line end: it belongs to the data
-          --i;
-          again = true;
-        }
-        break;
-      case State::kData:
-        if (escaped_) {
-          escaped_ = false;
-          uint8_t v;
-          if (b == kZdle) {
-            escaped_ = true;
-          } else if (IsFrameEnd(b)) {
-            end_ = b;
-            crc_len_ = 0;
-            state_ = State::kDataCrc;
-          } else if (Unescape(b, v)) {
-            data_.push_back(v);
-          } else {
-            state_ = State::kHunt;
-            last_other_ = b;
-            sink.OnBadSubpacket();
-            break;
-          }
-        } else if (b == kZdle) {
-          escaped_ = true;
-        } else {
-          data_.push_back(b);
-        }
-        if (data_.size() > kMaxSubpacket) {
-          state_ = State::kHunt;
-          sink.OnBadSubpacket();
-        }
-        break;
-      case State::kDataCrc: {
-        uint8_t v;
-        const Escape got = Unescaped(b, v);
-        if (got == Escape::kPending) break;
-        if (got == Escape::kBad) {
-          state_ = State::kHunt;
-          sink.OnBadSubpacket();
-          break;
-        }
-        crc_[crc_len_++] = v;
-        if (crc_len_ < (data_crc32_ ? 4 : 2)) break;
-        const bool good = data_crc32_ ? Crc32(std::span<const uint8_t>(&end_, 1), Crc32(data_)) == LittleEndian32(crc_)
-                                      : Crc16Byte(Crc16(data_), end_) == BigEndian16(crc_);
-        if (!good) {
-          state_ = State::kHunt;
-          last_other_ = 0;
-          sink.OnBadSubpacket();
-          break;
-        }
-        const bool frame_goes_on = end_ == kZcrcg || end_ == kZcrcq;
-        state_ = frame_goes_on ? State::kData : State::kHunt;
-        last_other_ = 0;
-        sink.OnSubpacket(data_, end_);
-        data_.clear();
-        break;
-      }
-    }
+    Step(b, sink);
   }
+}
+
+size_t FrameReader::TakePlainRun(std::span<const uint8_t> bytes, size_t from, FrameSink& sink) {
+  size_t end = from + 1;
+  const size_t limit = std::min(bytes.size(), from + (kMaxSubpacket + 1 - data_.size()));
+  while (end < limit && kPlain[bytes[end]]) ++end;
+  data_.insert(data_.end(), bytes.begin() + static_cast<long>(from), bytes.begin() + static_cast<long>(end));
+  cans_ = 0;
+  if (data_.size() > kMaxSubpacket) BadSubpacket(sink);
+  return end;
+}
+
+// The reader's dispatch: one handler per state.
+void FrameReader::Step(uint8_t byte, FrameSink& sink) {
+  switch (state_) {
+    case State::kHunt: HuntByte(byte, sink); return;
+    case State::kPad: PadByte(byte, sink); return;
+    case State::kPadDle: PadDleByte(byte, sink); return;
+    case State::kBinary: BinaryHeaderByte(byte, sink); return;
+    case State::kHex: HexHeaderByte(byte, sink); return;
+    case State::kHexCr:
+    case State::kHexLf: HexLineEndByte(byte, sink); return;
+    case State::kData: DataByte(byte, sink); return;
+    case State::kDataCrc: DataCrcByte(byte, sink); return;
+  }
+}
+
+void FrameReader::HuntByte(uint8_t byte, FrameSink& sink) {
+  if (byte == kZpad) {
+    state_ = State::kPad;
+  } else if (last_other_ == kZdle && IsFrameEnd(byte)) {
+    sink.OnStrayFrameEnd(byte);
+  } else if (byte != kZdle) {
+    sink.OnOtherByte(byte);
+  }
+  last_other_ = byte;
+}
+
+void FrameReader::PadByte(uint8_t byte, FrameSink& sink) {
+  if (byte == kZdle) {
+    state_ = State::kPadDle;
+  } else if (byte != kZpad) {
+    state_ = State::kHunt;
+    last_other_ = byte;
+    sink.OnOtherByte(byte);
+  }
+}
+
+void FrameReader::PadDleByte(uint8_t byte, FrameSink& sink) {
+  if (byte == kZbin || byte == kZbin32) {
+    form_ = byte == kZbin ? HeaderForm::kBinary16 : HeaderForm::kBinary32;
+    state_ = State::kBinary;
+    raw_len_ = 0;
+    raw_need_ = byte == kZbin ? 7 : 9;
+    escaped_ = false;
+  } else if (byte == kZhex) {
+    form_ = HeaderForm::kHex;
+    state_ = State::kHex;
+    raw_len_ = 0;
+    hex_high_ = -1;
+  } else if (byte != kZdle) {
+    last_other_ = byte;
+    BadHeader(sink);
+  }
+}
+
+void FrameReader::BinaryHeaderByte(uint8_t byte, FrameSink& sink) {
+  uint8_t v;
+  const Escape got = Unescaped(byte, v);
+  if (got == Escape::kPending) return;
+  if (got == Escape::kBad) {
+    BadHeader(sink);
+    return;
+  }
+  raw_[raw_len_++] = v;
+  if (raw_len_ < raw_need_) return;
+  if (TakeHeader()) {
+    HeaderDone(sink);
+  } else {
+    BadHeader(sink);
+  }
+}
+
+void FrameReader::HexHeaderByte(uint8_t byte, FrameSink& sink) {
+  const int v = HexValue(byte);
+  if (v < 0) {
+    last_other_ = byte;
+    BadHeader(sink);
+    return;
+  }
+  if (hex_high_ < 0) {
+    hex_high_ = v;
+    return;
+  }
+  raw_[raw_len_++] = static_cast<uint8_t>(hex_high_ << 4 | v);
+  hex_high_ = -1;
+  if (raw_len_ < 7) return;
+  if (!TakeHeader()) {
+    BadHeader(sink);
+  } else if (DataFollows()) {
+    state_ = State::kHexCr;  // the line end goes before the data
+  } else {
+    HeaderDone(sink);
+  }
+}
+
+void FrameReader::HexLineEndByte(uint8_t byte, FrameSink& sink) {
+  if (state_ == State::kHexCr && (byte & 0x7F) == '\r') {
+    state_ = State::kHexLf;
+    return;
+  }
+  HeaderDone(sink);
+  // Not a line end: the byte is the first of the data (or of what follows).
+  if ((byte & 0x7F) != '\n') Step(byte, sink);
+}
+
+void FrameReader::DataByte(uint8_t byte, FrameSink& sink) {
+  if (escaped_) {
+    escaped_ = false;
+    uint8_t v;
+    if (byte == kZdle) {
+      escaped_ = true;
+    } else if (IsFrameEnd(byte)) {
+      end_ = byte;
+      crc_len_ = 0;
+      state_ = State::kDataCrc;
+    } else if (Unescape(byte, v)) {
+      data_.push_back(v);
+    } else {
+      last_other_ = byte;
+      BadSubpacket(sink);
+      return;
+    }
+  } else if (byte == kZdle) {
+    escaped_ = true;
+  } else {
+    data_.push_back(byte);
+  }
+  if (data_.size() > kMaxSubpacket) BadSubpacket(sink);
+}
+
+void FrameReader::DataCrcByte(uint8_t byte, FrameSink& sink) {
+  uint8_t v;
+  const Escape got = Unescaped(byte, v);
+  if (got == Escape::kPending) return;
+  if (got == Escape::kBad) {
+    BadSubpacket(sink);
+    return;
+  }
+  crc_[crc_len_++] = v;
+  if (crc_len_ < (data_crc32_ ? 4 : 2)) return;
+  SubpacketDone(sink);
+}
+
+void FrameReader::SubpacketDone(FrameSink& sink) {
+  const bool good = data_crc32_ ? Crc32(std::span<const uint8_t>(&end_, 1), Crc32(data_)) == LittleEndian32(crc_)
+                                : Crc16Byte(Crc16(data_), end_) == BigEndian16(crc_);
+  last_other_ = 0;
+  if (!good) {
+    BadSubpacket(sink);
+    return;
+  }
+  const bool frame_goes_on = end_ == kZcrcg || end_ == kZcrcq;
+  state_ = frame_goes_on ? State::kData : State::kHunt;
+  sink.OnSubpacket(data_, end_);
+  data_.clear();
 }
 
 }  // namespace ky::zmodem

@@ -5,6 +5,7 @@
 // and bytes outside any frame. Knows nothing of sessions: after a header of
 // a type that carries data (ZFILE, ZSINIT, ZDATA, ZCOMMAND, ZSTDERR) it reads
 // data subpackets until one ends the frame (ZCRCE, ZCRCW) or is damaged.
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -43,6 +44,27 @@ class FrameReader {
     kHunt, kPad, kPadDle, kBinary, kHex, kHexCr, kHexLf, kData, kDataCrc,
   };
   enum class Escape : uint8_t { kByte, kPending, kBad };
+
+  // Counts ZDLE (CAN) in a row; true at the fifth, which cancels.
+  bool CountCancel(uint8_t byte);
+  // The bulk of a transfer: the run of plain data bytes at `from` copied
+  // at once. Returns where the run ends.
+  size_t TakePlainRun(std::span<const uint8_t> bytes, size_t from, FrameSink& sink);
+  // One byte in the current state: the dispatch to the handlers below.
+  void Step(uint8_t byte, FrameSink& sink);
+  void HuntByte(uint8_t byte, FrameSink& sink);
+  void PadByte(uint8_t byte, FrameSink& sink);
+  void PadDleByte(uint8_t byte, FrameSink& sink);
+  void BinaryHeaderByte(uint8_t byte, FrameSink& sink);
+  void HexHeaderByte(uint8_t byte, FrameSink& sink);
+  void HexLineEndByte(uint8_t byte, FrameSink& sink);
+  void DataByte(uint8_t byte, FrameSink& sink);
+  void DataCrcByte(uint8_t byte, FrameSink& sink);
+  void SubpacketDone(FrameSink& sink);
+  // Back to hunting, reporting the damaged header or subpacket.
+  void BadHeader(FrameSink& sink);
+  void BadSubpacket(FrameSink& sink);
+
   void HeaderDone(FrameSink& sink);
   // The header in raw_ into header_; false if its CRC does not match.
   bool TakeHeader();
