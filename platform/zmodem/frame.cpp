@@ -93,12 +93,12 @@ void FrameWriter::AppendSubpacket(std::vector<uint8_t>& out, std::span<const uin
   out.reserve(out.size() + data.size() + data.size() / 16 + 16);
   for (size_t i = 0; i < data.size();) {
     // Runs of bytes that never need escaping go out in one piece.
-    size_t end = i;
-    while (end < data.size() && escape_[data[end]] == 0) ++end;
-    if (end > i) {
-      out.insert(out.end(), data.begin() + static_cast<long>(i), data.begin() + static_cast<long>(end));
-      last_ = data[end - 1];
-      i = end;
+    size_t run_end = i;
+    while (run_end < data.size() && escape_[data[run_end]] == 0) ++run_end;
+    if (run_end > i) {
+      out.insert(out.end(), data.begin() + static_cast<long>(i), data.begin() + static_cast<long>(run_end));
+      last_ = data[run_end - 1];
+      i = run_end;
     } else {
       Escaped(out, data[i++]);
     }
