@@ -9,7 +9,6 @@ namespace {
 
 constexpr size_t kOutputHighWater = 16384;  // engine-side bytes beyond which we stop producing
 constexpr uint16_t kSmallestBlock = 256;
-constexpr uint32_t kLargestWindow = 64u << 20;
 
 }  // namespace
 
@@ -62,23 +61,17 @@ void Sender::Rearm() {
   }
 }
 
+void Sender::MeasureRate(uint32_t now) {
+  if (now == rate_mark_tick_) return;
+  if (state_ == State::kData) window_.Measure(acked_total_ - rate_mark_bytes_, now - rate_mark_tick_, block_);
+  rate_mark_tick_ = now;
+  rate_mark_bytes_ = acked_total_;
+}
+
 void Sender::Tick(uint32_t now) {
   now_ = now;
   if (finished_) return;
-  if (now != rate_mark_tick_) {
-    // The confirmed rate, measured every tick; the window follows the
-    // larger of the last measurement and its running average, so it opens
-    // at once on a fast line and narrows when errors slow the transfer.
-    const uint64_t bytes = acked_total_ - rate_mark_bytes_;
-    if (state_ == State::kData) {
-      const uint64_t sample = bytes * 182 / (10 * uint64_t{now - rate_mark_tick_});
-      rate_average_ = (3 * rate_average_ + sample) / 4;
-      window_ = static_cast<uint32_t>(
-          std::clamp<uint64_t>(std::max(sample, rate_average_) / 8, 2u * block_, kLargestWindow));
-    }
-    rate_mark_tick_ = now;
-    rate_mark_bytes_ = acked_total_;
-  }
+  MeasureRate(now);
   if (InFile() && now - last_heard_ >= settings_.data_wait * settings_.data_tries) {
     Abort(kStatusTimedOut, now);
     return;
@@ -243,7 +236,7 @@ void Sender::Acknowledged(uint32_t position) {
     srtt_ = (3 * srtt_ + (now_ - rtt_probe_tick_)) / 4;
     rtt_probe_open_ = false;
   }
-  if (stalled_ && position_ - acked_ < window_) {
+  if (stalled_ && position_ - acked_ < window_.bytes()) {
     stalled_ = false;
     resend_at_.reset();
   }
@@ -267,7 +260,7 @@ void Sender::Probe() {
 void Sender::Pump() {
   block_buffer_.resize(settings_.block_length);
   while (state_ == State::kData && !waiting_reply_ && !finished_ && Output().size() < kOutputHighWater) {
-    if (streaming_ && position_ - acked_ >= window_) {
+    if (streaming_ && position_ - acked_ >= window_.bytes()) {
       if (!stalled_) {
         stalled_ = true;
         resend_wait_ = ProbeWait();
@@ -292,14 +285,7 @@ void Sender::Pump() {
       frame_open_ = true;
       segment_start_ = position_;
     }
-    uint8_t end = kZcrcg;
-    if (n < block_) {
-      end = kZcrce;
-    } else if (!streaming_) {
-      if (position_ + n - segment_start_ >= segment_) end = kZcrcw;
-    } else if (since_ack_request_ + n >= std::max<uint32_t>(block_, window_ / 4)) {
-      end = kZcrcq;
-    }
+    const uint8_t end = FrameEndFor(n);
     writer_.AppendSubpacket(out_, std::span<const uint8_t>(block_buffer_.data(), n), end, crc32_);
     MarkUnit();
     position_ += n;
@@ -310,25 +296,39 @@ void Sender::Pump() {
       clean_bytes_ = 0;
     }
     NoteProgress(position_, now_);
-    if (end == kZcrcq) {
+    if (!AfterSubpacket(end)) return;
+  }
+}
+
+uint8_t Sender::FrameEndFor(uint32_t length) const {
+  if (length < block_) return kZcrce;  // the end of the file
+  if (!streaming_) return position_ + length - segment_start_ >= segment_ ? kZcrcw : kZcrcg;
+  return since_ack_request_ + length >= std::max<uint32_t>(block_, window_.bytes() / 4) ? kZcrcq : kZcrcg;
+}
+
+bool Sender::AfterSubpacket(uint8_t end) {
+  switch (end) {
+    case kZcrcq:
       since_ack_request_ = 0;
       if (!rtt_probe_open_) {
         rtt_probe_open_ = true;
         rtt_probe_position_ = position_;
         rtt_probe_tick_ = now_;
       }
-    } else if (end == kZcrce) {
+      return true;
+    case kZcrce:
       frame_open_ = false;
       resend_wait_ = ProbeWait();
       SendEof();
-      return;
-    } else if (end == kZcrcw) {
+      return false;
+    case kZcrcw:
       frame_open_ = false;
       waiting_reply_ = true;
       resend_wait_ = settings_.data_wait;
       resend_at_ = now_ + resend_wait_;
-      return;
-    }
+      return false;
+    default:
+      return true;
   }
 }
 
@@ -359,37 +359,74 @@ void Sender::EndFile(uint32_t status) {
   FileDone(status);
 }
 
+void Sender::TakeReceiverOptions(const Header& zrinit) {
+  const uint8_t flags = zrinit.Zf0();
+  crc32_ = settings_.crc32 && (flags & kCanFc32);
+  progress_.block_check = crc32_ ? 4 : 3;
+  const bool escape = settings_.escape_controls || (flags & kEscCtl);
+  writer_.SetEscapeMode({.controls = escape});
+  segment_ = static_cast<uint32_t>(zrinit.data[0]) | static_cast<uint32_t>(zrinit.data[1]) << 8;
+  streaming_ = segment_ == 0 && (flags & kCanFdx) && (flags & kCanOvio);
+  if (!streaming_ && segment_ == 0) segment_ = settings_.block_length;
+}
+
+void Sender::OnZrinit(const Header& header) {
+  if (state_ == State::kHandshake) {
+    TakeReceiverOptions(header);
+    tries_ = 0;
+    // A receiver that started before our ZRQINIT arrived answers it with
+    // a second ZRINIT; that one must not bring a second ZFILE.
+    echoed_zrinit_ = 1;
+    if (settings_.escape_controls && !(header.Zf0() & kEscCtl)) {
+      SendZsinit();
+    } else {
+      SendFileHeader();
+    }
+  } else if (state_ == State::kFileHeader) {
+    if (echoed_zrinit_ > 0) {
+      --echoed_zrinit_;
+    } else {
+      SendFileHeader();  // the receiver did not get our ZFILE
+    }
+  } else if (state_ == State::kEof || (state_ == State::kData && eof_sent_)) {
+    EndFile(kStatusOk);
+  }
+}
+
+void Sender::OnZrpos(uint32_t position) {
+  if (state_ == State::kFileHeader) {
+    if (position > file_.size) {
+      Abort(kStatusBadFilePosition, now_);
+      return;
+    }
+    StartData(position);
+  } else if (state_ == State::kData || state_ == State::kEof) {
+    if (position > position_ && position > file_.size) {
+      Abort(kStatusBadFilePosition, now_);
+      return;
+    }
+    Restart(position);
+  }
+}
+
+void Sender::OnZfin() {
+  if (state_ == State::kFin) {
+    static constexpr uint8_t kOverAndOut[] = {'O', 'O'};
+    writer_.AppendRaw(out_, kOverAndOut);
+    MarkUnit();
+    Finish(SessionStatus());
+  } else {
+    DropUnsent();
+    Finish(kStatusCancelRequested);
+  }
+}
+
+// The sender's dispatch: each header the receiver sends, in any state.
 void Sender::OnHeader(const Header& header, HeaderForm) {
   last_heard_ = now_;
   switch (header.type) {
     case kZrinit:
-      if (state_ == State::kHandshake) {
-        const uint8_t flags = header.Zf0();
-        crc32_ = settings_.crc32 && (flags & kCanFc32);
-        progress_.block_check = crc32_ ? 4 : 3;
-        const bool escape = settings_.escape_controls || (flags & kEscCtl);
-        writer_.SetEscapeMode({.controls = escape});
-        segment_ = static_cast<uint32_t>(header.data[0]) | static_cast<uint32_t>(header.data[1]) << 8;
-        streaming_ = segment_ == 0 && (flags & kCanFdx) && (flags & kCanOvio);
-        if (!streaming_ && segment_ == 0) segment_ = settings_.block_length;
-        tries_ = 0;
-        // A receiver that started before our ZRQINIT arrived answers it with
-        // a second ZRINIT; that one must not bring a second ZFILE.
-        echoed_zrinit_ = 1;
-        if (settings_.escape_controls && !(flags & kEscCtl)) {
-          SendZsinit();
-        } else {
-          SendFileHeader();
-        }
-      } else if (state_ == State::kFileHeader) {
-        if (echoed_zrinit_ > 0) {
-          --echoed_zrinit_;
-        } else {
-          SendFileHeader();  // the receiver did not get our ZFILE
-        }
-      } else if (state_ == State::kEof || (state_ == State::kData && eof_sent_)) {
-        EndFile(kStatusOk);
-      }
+      OnZrinit(header);
       break;
     case kZack:
       if (state_ == State::kSinit) {
@@ -398,23 +435,10 @@ void Sender::OnHeader(const Header& header, HeaderForm) {
         Acknowledged(header.Position());
       }
       break;
-    case kZrpos: {
-      const uint32_t at = header.Position();
-      if (state_ == State::kFileHeader) {
-        if (at > file_.size) {
-          Abort(kStatusBadFilePosition, now_);
-          return;
-        }
-        StartData(at);
-      } else if (state_ == State::kData || state_ == State::kEof) {
-        if (at > position_ && at > file_.size) {
-          Abort(kStatusBadFilePosition, now_);
-          return;
-        }
-        Restart(at);
-      }
+    case kZrpos:
+      OnZrpos(header.Position());
+      if (finished_) return;
       break;
-    }
     case kZskip:
       if (InFile()) EndFile(kStatusSkipFile);
       break;
@@ -428,15 +452,7 @@ void Sender::OnHeader(const Header& header, HeaderForm) {
       SendHex(Header{kZack, header.data});
       break;
     case kZfin:
-      if (state_ == State::kFin) {
-        static constexpr uint8_t kOverAndOut[] = {'O', 'O'};
-        writer_.AppendRaw(out_, kOverAndOut);
-        MarkUnit();
-        Finish(SessionStatus());
-      } else {
-        DropUnsent();
-        Finish(kStatusCancelRequested);
-      }
+      OnZfin();
       return;
     case kZabort:
     case kZferr:

@@ -5,15 +5,15 @@
 // Streaming keeps the data in flight bounded: every subpacket that ends
 // with ZCRCQ asks for a ZACK, and no more than a window of bytes goes out
 // beyond the last position the receiver confirmed. The window follows the
-// rate the receiver confirms (a quarter of a second of data, at least four
-// blocks), so on a slow line an error costs little more than one ZRPOS,
-// while a fast line is never held back. When the window stays closed, or
+// rate the receiver confirms (SendWindow), so on a slow line an error costs
+// little more than one ZRPOS, while a fast line is never held back. When the window stays closed, or
 // a damaged header arrives from the receiver, an empty ZCRCW asks the
 // receiver where it stands instead of waiting for a timeout. After each
 // ZRPOS the block length halves (down to 256) and grows back after clean data.
 #include <cstdint>
 
 #include "platform/zmodem/engine.h"
+#include "platform/zmodem/send_window.h"
 
 namespace ky::zmodem {
 
@@ -36,6 +36,11 @@ class Sender final : public Engine {
   };
 
   void OnHeader(const Header& header, HeaderForm form) override;
+  void OnZrinit(const Header& header);
+  // What the receiver's ZRINIT asks for: CRC, escaping, streaming or segments.
+  void TakeReceiverOptions(const Header& zrinit);
+  void OnZrpos(uint32_t position);
+  void OnZfin();
   void OnBadHeader() override;
   void OnSubpacket(std::span<const uint8_t>, uint8_t) override {}
   void OnBadSubpacket() override {}
@@ -65,7 +70,14 @@ class Sender final : public Engine {
   void SetBlock(uint16_t length);
   void EndFrame(uint8_t end);
   void Probe();
+  // Sends file data while the window, the output queue and the state allow.
   void Pump();
+  // The frame end for the next `length` bytes of data.
+  uint8_t FrameEndFor(uint32_t length) const;
+  // After a subpacket: false when the sender must stop pumping.
+  bool AfterSubpacket(uint8_t end);
+  // The confirmed rate since the last tick, for the window.
+  void MeasureRate(uint32_t now);
   void SendFileCrc(uint32_t length);
   void FileDone(uint32_t status);
   // Drops the unsent data of the file, closes its frame, and goes on.
@@ -97,10 +109,9 @@ class Sender final : public Engine {
   uint16_t block_ = 1024;
   uint32_t clean_bytes_ = 0;
 
-  uint32_t window_ = 8192;
+  SendWindow window_;
   uint64_t acked_total_ = 0;
   uint64_t rate_mark_bytes_ = 0;
-  uint64_t rate_average_ = 0;  // bytes per second
   uint32_t rate_mark_tick_ = 0;
   uint32_t rtt_probe_position_ = 0;
   uint32_t rtt_probe_tick_ = 0;
