@@ -132,6 +132,37 @@ void Receiver::Fail(uint32_t status) {
   Abort(status, now_);
 }
 
+void Receiver::OnZdata(uint32_t position) {
+  if (!file_open_) {
+    if (state_ == State::kWaitFile) SendZrinit();
+    return;
+  }
+  if (position > position_) {
+    AskPosition(true);
+    return;
+  }
+  if (asked_) {
+    answer_ticks_ = std::max<uint32_t>(1, now_ - last_ask_tick_);
+    asked_ = false;
+  }
+  skip_ = position_ - position;  // a repeat of data we hold: drop that much
+  state_ = State::kData;
+  WaitForFrames();
+}
+
+void Receiver::OnZfin() {
+  if (file_open_) {
+    DropFile();
+    NoteFailure(kStatusCancelRequested);
+  }
+  state_ = State::kFinish;
+  o_count_ = 0;
+  tries_ = 0;
+  finish_heard_ = now_;
+  SendZfin();
+}
+
+// The receiver's dispatch: each header the sender sends, in any state.
 void Receiver::OnHeader(const Header& header, HeaderForm) {
   if (state_ != State::kFinish) tries_ = 0;
   switch (header.type) {
@@ -156,25 +187,9 @@ void Receiver::OnHeader(const Header& header, HeaderForm) {
       state_ = State::kCommandData;
       WaitForFrames();
       return;
-    case kZdata: {
-      if (!file_open_) {
-        if (state_ == State::kWaitFile) SendZrinit();
-        return;
-      }
-      const uint32_t at = header.Position();
-      if (at > position_) {
-        AskPosition(true);
-        return;
-      }
-      if (asked_) {
-        answer_ticks_ = std::max<uint32_t>(1, now_ - last_ask_tick_);
-        asked_ = false;
-      }
-      skip_ = position_ - at;  // a repeat of data we hold: drop that much
-      state_ = State::kData;
-      WaitForFrames();
+    case kZdata:
+      OnZdata(header.Position());
       return;
-    }
     case kZeof:
       if (file_open_) {
         EndOfFile(header.Position());
@@ -183,15 +198,7 @@ void Receiver::OnHeader(const Header& header, HeaderForm) {
       }
       return;
     case kZfin:
-      if (file_open_) {
-        DropFile();
-        NoteFailure(kStatusCancelRequested);
-      }
-      state_ = State::kFinish;
-      o_count_ = 0;
-      tries_ = 0;
-      finish_heard_ = now_;
-      SendZfin();
+      OnZfin();
       return;
     case kZabort:
     case kZferr:

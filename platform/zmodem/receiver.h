@@ -36,6 +36,8 @@ class Receiver final : public Engine {
   };
 
   void OnHeader(const Header& header, HeaderForm form) override;
+  void OnZdata(uint32_t position);
+  void OnZfin();
   void OnBadHeader() override;
   void OnSubpacket(std::span<const uint8_t> data, uint8_t end) override;
   void OnBadSubpacket() override;
