@@ -22,6 +22,18 @@ std::vector<uint8_t> RandomBytes(size_t size, uint32_t seed) {
   return bytes;
 }
 
+// A sender of `files` and a receiver into a memory store: the set-up of a
+// session between our own two engines.
+struct Session {
+  explicit Session(std::vector<MemoryFile> files, const Settings& sender_settings = {},
+                   const Settings& receiver_settings = {})
+      : source(std::move(files)), sender(sender_settings, source), receiver(receiver_settings, store) {}
+  MemorySource source;
+  MemoryStore store;
+  Sender sender;
+  Receiver receiver;
+};
+
 std::vector<EventKind> Kinds(const std::vector<Event>& events) {
   std::vector<EventKind> kinds;
   for (const auto& e : events) {
@@ -33,10 +45,8 @@ std::vector<EventKind> Kinds(const std::vector<Event>& events) {
 TEST(SessionTest, FilesOfEverySizeArriveWhole) {
   for (const size_t size : {size_t{0}, size_t{1}, size_t{1023}, size_t{1024}, size_t{1025}, size_t{100000}}) {
     const auto data = RandomBytes(size, static_cast<uint32_t>(size));
-    MemorySource source({{"TURN.TRN", data}});
-    MemoryStore store;
-    Sender sender(Settings{}, source);
-    Receiver receiver(Settings{}, store);
+    Session session({{"TURN.TRN", data}});
+    auto& [source, store, sender, receiver] = session;
     Wire wire(sender, receiver, 4000);
     wire.Run();
     EXPECT_EQ(sender.status(), 0u) << size;
@@ -52,10 +62,8 @@ TEST(SessionTest, FilesOfEverySizeArriveWhole) {
 }
 
 TEST(SessionTest, BatchOfTwoAndAMissingFile) {
-  MemorySource source({{"A", RandomBytes(3000, 1)}, {"GONE", {}, true}, {"B", RandomBytes(5000, 2)}});
-  MemoryStore store;
-  Sender sender(Settings{}, source);
-  Receiver receiver(Settings{}, store);
+  Session session({{"A", RandomBytes(3000, 1)}, {"GONE", {}, true}, {"B", RandomBytes(5000, 2)}});
+  auto& [source, store, sender, receiver] = session;
   Wire(sender, receiver, 2000).Run();
   EXPECT_EQ(sender.status(), kStatusFileDoesNotExist);  // one file could not be sent
   EXPECT_EQ(receiver.status(), 0u);
@@ -75,13 +83,11 @@ TEST(SessionTest, OnlyFileMissingEndsAtOnceWithoutTouchingTheLine) {
 TEST(SessionTest, EscapeAllControlsBothWays) {
   const auto data = RandomBytes(20000, 3);
   for (const bool sender_asks : {false, true}) {
-    MemorySource source({{"X", data}});
-    MemoryStore store;
     Settings s_settings, r_settings;
     s_settings.escape_controls = sender_asks;
     r_settings.escape_controls = !sender_asks;
-    Sender sender(s_settings, source);
-    Receiver receiver(r_settings, store);
+    Session session({{"X", data}}, s_settings, r_settings);
+    auto& [source, store, sender, receiver] = session;
     bool raw_control = false;
     bool started = false;
     Wire(sender, receiver, 3000, [&](std::vector<uint8_t>& bytes, bool forward) {
@@ -103,10 +109,8 @@ TEST(SessionTest, NoiseNeverPassesDamagedData) {
   for (const double ber : {1e-5, 1e-4, 1e-3}) {
     for (uint32_t seed = 1; seed <= 4; ++seed) {
       const auto data = RandomBytes(60000, seed);
-      MemorySource source({{"N", data}});
-      MemoryStore store;
-      Sender sender(Settings{}, source);
-      Receiver receiver(Settings{}, store);
+      Session session({{"N", data}});
+      auto& [source, store, sender, receiver] = session;
       std::mt19937 rng(seed * 7919);
       std::geometric_distribution<long> gap(ber);
       long next = gap(rng);
@@ -136,10 +140,8 @@ TEST(SessionTest, NoiseNeverPassesDamagedData) {
 
 TEST(SessionTest, DroppedBytesAreRecovered) {
   const auto data = RandomBytes(50000, 9);
-  MemorySource source({{"D", data}});
-  MemoryStore store;
-  Sender sender(Settings{}, source);
-  Receiver receiver(Settings{}, store);
+  Session session({{"D", data}});
+  auto& [source, store, sender, receiver] = session;
   std::mt19937 rng(5);
   Wire wire(sender, receiver, 1152, [&](std::vector<uint8_t>& bytes, bool) {
     std::erase_if(bytes, [&](uint8_t) { return rng() % 3000 == 0; });
@@ -155,10 +157,8 @@ TEST(SessionTest, DroppedBytesAreRecovered) {
 TEST(SessionTest, EachFileShowsTheBlockLengthItIsSentWith) {
   // A byte lost near the end of the first file halves the block length for
   // what is left of it; the second file starts again at full length.
-  MemorySource source({{"A", RandomBytes(30000, 3)}, {"B", RandomBytes(5000, 4)}});
-  MemoryStore store;
-  Sender sender(Settings{}, source);
-  Receiver receiver(Settings{}, store);
+  Session session({{"A", RandomBytes(30000, 3)}, {"B", RandomBytes(5000, 4)}});
+  auto& [source, store, sender, receiver] = session;
   size_t forward = 0;
   Wire wire(sender, receiver, 1152, [&](std::vector<uint8_t>& bytes, bool to_receiver) {
     if (!to_receiver) return;
@@ -175,10 +175,8 @@ TEST(SessionTest, EachFileShowsTheBlockLengthItIsSentWith) {
 
 TEST(SessionTest, ReceiverEndsWellWhenTheOverAndOutIsLost) {
   const auto data = RandomBytes(3000, 12);
-  MemorySource source({{"F", data}});
-  MemoryStore store;
-  Sender sender(Settings{}, source);
-  Receiver receiver(Settings{}, store);
+  Session session({{"F", data}});
+  auto& [source, store, sender, receiver] = session;
   Wire wire(sender, receiver, 4000, [](std::vector<uint8_t>& bytes, bool forward) {
     if (forward && bytes == std::vector<uint8_t>{'O', 'O'}) bytes.clear();
   });
@@ -191,10 +189,8 @@ TEST(SessionTest, ReceiverEndsWellWhenTheOverAndOutIsLost) {
 
 TEST(SessionTest, ReceiverCancelsWhenFiveCansArrive) {
   const auto data = RandomBytes(40000, 4);
-  MemorySource source({{"C", data}});
-  MemoryStore store;
-  Sender sender(Settings{}, source);
-  Receiver receiver(Settings{}, store);
+  Session session({{"C", data}});
+  auto& [source, store, sender, receiver] = session;
   size_t forwarded = 0;
   Wire(sender, receiver, 1000, [&](std::vector<uint8_t>& bytes, bool forward) {
     if (forward && (forwarded += bytes.size()) > 20000 && forwarded - bytes.size() <= 20000) {
@@ -209,10 +205,8 @@ TEST(SessionTest, ReceiverCancelsWhenFiveCansArrive) {
 
 TEST(SessionTest, OurAbortSendsEightCansAndTenBackspaces) {
   const auto data = RandomBytes(40000, 4);
-  MemorySource source({{"C", data}});
-  MemoryStore store;
-  Sender sender(Settings{}, source);
-  Receiver receiver(Settings{}, store);
+  Session session({{"C", data}});
+  auto& [source, store, sender, receiver] = session;
   sender.Start(0);
   receiver.Start(0);
   receiver.Receive(sender.Output(), 1);
@@ -229,11 +223,9 @@ TEST(SessionTest, OurAbortSendsEightCansAndTenBackspaces) {
 }
 
 TEST(SessionTest, WriteFailureEndsWithThatStatusAndNoFile) {
-  MemorySource source({{"W", RandomBytes(30000, 8)}});
-  MemoryStore store;
+  Session session({{"W", RandomBytes(30000, 8)}});
+  auto& [source, store, sender, receiver] = session;
   store.fail_write_after = 10000;
-  Sender sender(Settings{}, source);
-  Receiver receiver(Settings{}, store);
   Wire(sender, receiver, 2000).Run(5000);
   EXPECT_EQ(receiver.status(), kStatusDiskFull);
   EXPECT_FALSE(store.stored);
