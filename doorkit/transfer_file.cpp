@@ -1,6 +1,5 @@
 #include "doorkit/transfer_file.h"
 
-#include <new>
 #include <optional>
 #include <utility>
 
@@ -21,8 +20,6 @@ static_assert(Port::kTransmitBufferSize >= 2048 + 30, "transmit buffer too small
 // Handshake: 10 seconds (10 * 1675 div 92 ticks) a wait, 5 tries.
 constexpr uint32_t kHandshakeWait = 10 * 1675 / 92;
 constexpr int kHandshakeTries = 5;
-// Before the door's own handshake wait replaces it.
-constexpr uint32_t kDefaultHandshakeWait = 1092;
 constexpr uint32_t kFinishWait = 364;
 constexpr int kFinishTries = 3;
 constexpr uint16_t kBlockLength = 1024;
@@ -33,15 +30,15 @@ constexpr int kSettleWaits = 40;
 // Waits without input that end a transfer's aftermath (about 200 ms).
 constexpr int kQuietWaits = 4;
 
-// The engine's FileStore as the door gives it: each announced file goes
-// through AcceptUpload and is stored at the path it chose.
-class AcceptingStore final : public zmodem::FileStore {
+// The engine's FileStore as the door gives it: each announced file is
+// stored at the door's path, whatever it was called.
+class UploadStore final : public zmodem::FileStore {
  public:
-  explicit AcceptingStore(ZmodemProtocol& protocol) : protocol_(protocol) {}
+  explicit UploadStore(const std::string& path) : path_(path) {}
 
   uint32_t Open(const zmodem::FileInfo& offered) override {
-    if (!AcceptUpload(protocol_)) return zmodem::kStatusFileRejected;
-    store_.emplace(protocol_.receive_path);
+    shown_name_ = path_;
+    store_.emplace(path_);
     return store_->Open(offered);
   }
   uint32_t Write(std::span<const uint8_t> bytes) override { return store_ ? store_->Write(bytes) : 103; }
@@ -49,17 +46,21 @@ class AcceptingStore final : public zmodem::FileStore {
   void Discard() override {
     if (store_) store_->Discard();
   }
+  // The name the status window shows: the door's path once a file is offered.
+  const std::string& shown_name() const { return shown_name_; }
 
  private:
-  ZmodemProtocol& protocol_;
+  const std::string& path_;
+  std::string shown_name_;
   std::optional<zmodem::DiskFileStore> store_;
 };
 
 // Hands the engine's figures to the status window at the engine's status calls.
 class WindowObserver final : public zmodem::SessionObserver {
  public:
-  WindowObserver(TransferWindow& window, const TransferKit& kit, const ZmodemProtocol& protocol, bool receive)
-      : window_(window), kit_(kit), protocol_(protocol), receive_(receive) {}
+  // `upload` names what an upload is stored as; null for a download.
+  WindowObserver(TransferWindow& window, const TransferKit& kit, Port& port, const UploadStore* upload)
+      : window_(window), kit_(kit), port_(port), upload_(upload) {}
 
   void OnStatus(const zmodem::Engine& engine, bool starting, bool ending) override {
     window_.ShowTransferStatus(Figures(engine), starting, ending);
@@ -74,7 +75,7 @@ class WindowObserver final : public zmodem::SessionObserver {
     f.protocol_name = "Zmodem";
     f.block_check = p.block_check;
     // An upload is named by the door's path from the moment it is accepted.
-    f.file_name = receive_ ? protocol_.receive_path : p.file_name;
+    f.file_name = upload_ ? upload_->shown_name() : p.file_name;
     f.file_size = p.file_size;
     f.bytes_transferred = p.bytes_transferred;
     f.initial_position = p.initial_position;
@@ -83,7 +84,7 @@ class WindowObserver final : public zmodem::SessionObserver {
     f.total_errors = p.total_errors;
     f.elapsed_ticks = kit_.clock.Ticks() - p.start_tick;
     f.status_text = zmodem::StatusText(engine.status());
-    f.line = protocol_.port.ReadSettings();
+    f.line = port_.ReadSettings();
     f.software_flow = kit_.software_flow;
     f.hardware_flow = kit_.hardware_flow;
     return f;
@@ -91,38 +92,21 @@ class WindowObserver final : public zmodem::SessionObserver {
 
   TransferWindow& window_;
   const TransferKit& kit_;
-  const ZmodemProtocol& protocol_;
-  bool receive_;
+  Port& port_;
+  const UploadStore* upload_;
 };
 
 }  // namespace
 
-uint32_t ZmodemInit(ProtocolHandle& handle, Port* port, uint16_t /*options*/, LocalScreen& local) {
-  handle.reset();
-  if (port == nullptr) {
-    local.WriteLine(" Init Protocol Data(temp,Portptr,Options) did not work");
-    return kTransferPortNotOpen;
-  }
-  try {
-    handle = std::make_unique<ZmodemProtocol>(*port);
-  } catch (const std::bad_alloc&) {
-    local.WriteLine("GetMemCheck(ZM,Sizeof(ZmodemProtocol)) did not work,outofmemory");
-    return kTransferOutOfMemory;
-  }
-  zmodem::Settings& s = handle->settings;
+zmodem::Settings DoorZmodemSettings() {
+  zmodem::Settings s;
   s.crc32 = true;
   s.block_length = kBlockLength;
   s.finish_wait = kFinishWait;
   s.finish_tries = kFinishTries;
-  s.handshake_wait = kDefaultHandshakeWait;
-  return 0;
-}
-
-void ZmodemDone(ProtocolHandle& handle) { handle.reset(); }
-
-bool AcceptUpload(ZmodemProtocol& handle) {
-  handle.receive_path = handle.transfer_path;
-  return true;
+  s.handshake_wait = kHandshakeWait;
+  s.handshake_tries = kHandshakeTries;
+  return s;
 }
 
 TransferKit TransferKitOf(Kit& kit) {
@@ -150,25 +134,14 @@ uint32_t FileTransfer::TransferFile(uint8_t /*protocol*/, bool receive, const st
   port->FlushReceive();
   port->FlushTransmit();
 
-  ProtocolHandle protocol;
-  uint32_t status = ZmodemInit(protocol, port, 0, kit_.local);
+  const uint32_t status = Run(*port, receive, path);
   if (status != 0) {
-    kit_.local.WriteLine(" Zmodem would not initiate.  Something is wrong in Denmark.");
-    kit_.local.WriteLine("Because initzmodem failed, I'm not going to transmit");
+    kit_.local.Write("\r\nZmodem transfer failed   " + std::to_string(status) + "  \r\n");
   } else {
-    protocol->settings.handshake_wait = kHandshakeWait;
-    protocol->settings.handshake_tries = kHandshakeTries;
-    protocol->transfer_path = path;
-    status = Run(*protocol, receive);
-    if (status != 0) {
-      kit_.local.Write("\r\nZmodem transfer failed   " + std::to_string(status) + "  \r\n");
-    } else {
-      kit_.local.Write("\r\nZmodem transfer complete\r\n");
-    }
-    kit_.local.WriteLine("");
+    kit_.local.Write("\r\nZmodem transfer complete\r\n");
   }
+  kit_.local.WriteLine("");
   SettleLine(*port);
-  if (protocol) ZmodemDone(protocol);
   return status;
 }
 
@@ -176,16 +149,18 @@ uint32_t TransferFile(Kit& kit, uint8_t protocol, bool receive, const std::strin
   return FileTransfer(TransferKitOf(kit)).TransferFile(protocol, receive, path);
 }
 
-uint32_t FileTransfer::Run(ZmodemProtocol& protocol, bool receive) {
-  zmodem::PortLink link(protocol.port);
-  WindowObserver observer(window_, kit_, protocol, receive);
+uint32_t FileTransfer::Run(Port& port, bool receive, const std::string& path) {
+  zmodem::PortLink link(port);
+  const zmodem::Settings settings = DoorZmodemSettings();
   if (receive) {
-    AcceptingStore store(protocol);
-    zmodem::Receiver receiver(protocol.settings, store);
+    UploadStore store(path);
+    WindowObserver observer(window_, kit_, port, &store);
+    zmodem::Receiver receiver(settings, store);
     return zmodem::RunSession(receiver, link, kit_.clock, observer);
   }
-  zmodem::DiskFileSource source({protocol.transfer_path});
-  zmodem::Sender sender(protocol.settings, source);
+  WindowObserver observer(window_, kit_, port, nullptr);
+  zmodem::DiskFileSource source({path});
+  zmodem::Sender sender(settings, source);
   return zmodem::RunSession(sender, link, kit_.clock, observer);
 }
 

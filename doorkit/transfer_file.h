@@ -1,18 +1,17 @@
 #pragma once
 // The door's file transfer: one Zmodem send or receive over the open modem
 // line (TransferFile), with the engine set up as the door always sets it
-// (ZmodemInit), the transfer status window as its status procedure, and
-// the outcome written on the local screen only. The caller's side sees
+// (DoorZmodemSettings), the transfer status window as its status procedure,
+// and the outcome written on the local screen only. The caller's side sees
 // nothing but the protocol.
 //
-// A received file is always stored at the door's own path (AcceptUpload):
-// whatever name the caller's program announces is never used. It is written
+// A received file is always stored at the door's own path: whatever name
+// the caller's program announces is never used. It is written
 // to a temporary file beside that path and takes the path's place only when
 // it arrived whole, so a failed or cancelled upload leaves the previous file
 // as it was and no partial file behind.
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -30,33 +29,13 @@ namespace ky {
 // The kit's protocol numbering: 6 is Zmodem, the only protocol there is.
 inline constexpr uint8_t kProtocolZmodem = 6;
 
-// Transfer status codes of the set-up, beside the engine's (platform/zmodem/status.h).
-inline constexpr uint32_t kTransferOutOfMemory = 8;
+// The transfer status of local mode (no modem line), beside the engine's
+// (platform/zmodem/status.h).
 inline constexpr uint32_t kTransferPortNotOpen = 8902;
 
-// The protocol record of one transfer: made by ZmodemInit, released by ZmodemDone.
-struct ZmodemProtocol {
-  explicit ZmodemProtocol(Port& port) : port(port) {}
-  Port& port;
-  zmodem::Settings settings;
-  // The path the next received file is stored at; set by AcceptUpload.
-  std::string receive_path;
-  // The path TransferFile was given.
-  std::string transfer_path;
-};
-using ProtocolHandle = std::unique_ptr<ZmodemProtocol>;
-
-// Makes the protocol record for the port with the door's Zmodem set-up
-// (CRC-32, 1024-byte blocks, finish wait 364 ticks 3 times, handshake wait
-// 1092 ticks). Returns the status: 0, or the reason after a diagnostic line
-// on the local screen (no port: 8902; no memory: 8). `options` is the kit's
-// options word; the door passes 0, and no bit of it changes this set-up.
-uint32_t ZmodemInit(ProtocolHandle& handle, Port* port, uint16_t options, LocalScreen& local);
-// Releases the record.
-void ZmodemDone(ProtocolHandle& handle);
-// The engine's accept-file procedure: the announced file is stored at the
-// transfer path, whatever it was called. Always accepts.
-bool AcceptUpload(ZmodemProtocol& handle);
+// The door's Zmodem set-up: CRC-32, 1024-byte blocks, each handshake answer
+// waited for 10 seconds 5 times, the closing exchange 364 ticks 3 times.
+zmodem::Settings DoorZmodemSettings();
 
 // What a transfer works with: the line, the local screen as data and as a
 // text output, the clock, the flow states the status window shows, and
@@ -93,7 +72,7 @@ class FileTransfer {
   const TransferWindow& window() const { return window_; }
 
  private:
-  uint32_t Run(ZmodemProtocol& protocol, bool receive);
+  uint32_t Run(Port& port, bool receive, const std::string& path);
   void SettleLine(Port& port);
 
   TransferKit kit_;

@@ -273,27 +273,14 @@ TEST(TransferKitOfTest, FlowStatesFollowTheLineLayer) {
   EXPECT_FALSE(handed_over.hardware_flow);
 }
 
-TEST(ZmodemInitTest, DoorSetUpValuesAndNoPort) {
-  testing::RecordingScreen local;
-  MemoryPort port;
-  ProtocolHandle handle;
-  ASSERT_EQ(ZmodemInit(handle, &port, 0, local), 0u);
-  ASSERT_TRUE(handle);
-  EXPECT_TRUE(handle->settings.crc32);
-  EXPECT_EQ(handle->settings.block_length, 1024);
-  EXPECT_EQ(handle->settings.finish_wait, 364u);
-  EXPECT_EQ(handle->settings.finish_tries, 3);
-  EXPECT_EQ(handle->settings.handshake_wait, 1092u);
-  EXPECT_EQ(local.Text(), "");
-  handle->transfer_path = "GAME1\\PLAYER1.TRN";
-  EXPECT_TRUE(AcceptUpload(*handle));
-  EXPECT_EQ(handle->receive_path, "GAME1\\PLAYER1.TRN");
-  ZmodemDone(handle);
-  EXPECT_FALSE(handle);
-
-  EXPECT_EQ(ZmodemInit(handle, nullptr, 0, local), kTransferPortNotOpen);
-  EXPECT_FALSE(handle);
-  EXPECT_EQ(local.Text(), " Init Protocol Data(temp,Portptr,Options) did not work\r\n");
+TEST(DoorZmodemSettingsTest, TheDoorsSetUp) {
+  const zmodem::Settings s = DoorZmodemSettings();
+  EXPECT_TRUE(s.crc32);
+  EXPECT_EQ(s.block_length, 1024);
+  EXPECT_EQ(s.finish_wait, 364u);
+  EXPECT_EQ(s.finish_tries, 3);
+  EXPECT_EQ(s.handshake_wait, 182u);  // 10 seconds
+  EXPECT_EQ(s.handshake_tries, 5);
 }
 
 }  // namespace
