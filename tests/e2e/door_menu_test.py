@@ -57,7 +57,7 @@ class DoorMenuTest(DoorTestCase):
         caller = self.start("Ann Example")
         caller.answer(b"(Press a key to continue)", b" ")
         self.assertEqual(caller.process.wait(timeout=10), 100)
-        self.assertRegex(caller.process.stdout.read(), rb"Runtime error 100 at [^\r\n]*PUSER2\.DAT")
+        self.assertRegex(caller.door_output(), rb"Runtime error 100 at [^\r\n]*PUSER2\.DAT")
         self.assertEqual(len(self.read("PUSER2.DAT")), 340)  # never replaced
 
     def test_transfers_return_to_the_menu(self):
@@ -71,7 +71,7 @@ class DoorMenuTest(DoorTestCase):
         self.assertNotIn(b"rz\r", caller.expect(MENU_PROMPT))
         self.quit(caller)
         # The outcome is the sysop's: without a terminal, on the standard output.
-        self.assertRegex(caller.process.stdout.read(), rb"\r\nZmodem transfer failed   \d+  \r\n")
+        self.assertRegex(caller.door_output(), rb"\r\nZmodem transfer failed   \d+  \r\n")
 
     def test_welcome_of_a_caller_who_plays_nowhere(self):
         caller = self.start("New Caller")
@@ -111,7 +111,7 @@ class DoorMenuTest(DoorTestCase):
 
         caller.type(b"quit\r")
         self.assertEqual(caller.process.wait(timeout=10), 0)
-        log = caller.process.stdout.read().decode("cp437")
+        log = caller.door_output().decode("cp437")
         at = [log.find(line + "\r\n") for line in STARTUP_LINES]
         self.assertNotIn(-1, at, log)
         self.assertEqual(at, sorted(at), log)

@@ -4,6 +4,7 @@ its slave side), or on the standard streams with /F."""
 import os
 import select
 import subprocess
+import threading
 import time
 
 from kytest import ScratchTestCase, program
@@ -36,6 +37,25 @@ class Caller:
         self.test, self.fd, self.process = test, fd, process
         self.received = b""
         self.mark = 0
+        # The door's standard output (its own lines without a terminal) is
+        # read as it comes, so that a door writing many lines never blocks.
+        self.output = b""
+        self.output_reader = None
+        if process and process.stdout:
+            self.output_reader = threading.Thread(target=self.collect_output, daemon=True)
+            self.output_reader.start()
+
+    def collect_output(self):
+        with self.process.stdout:
+            for chunk in iter(lambda: self.process.stdout.read1(65536), b""):
+                self.output += chunk
+
+    def door_output(self):
+        """Everything the door wrote on its standard output, once it has ended."""
+        self.process.wait(timeout=DEADLINE)
+        if self.output_reader:
+            self.output_reader.join(timeout=DEADLINE)
+        return self.output
 
     def read_more(self, until):
         left = until - time.monotonic()
@@ -140,8 +160,6 @@ class DoorTestCase(ScratchTestCase):
         if process.poll() is None:
             process.kill()
         process.wait(timeout=DEADLINE)
-        if process.stdout:
-            process.stdout.close()
 
     def enter_menu(self, caller):
         """Past the opening screen and the welcome; returns the welcome's text."""
