@@ -6,11 +6,21 @@
 
 #include "doorkit/crash_report.h"
 #include "doorkit/door_exit.h"
+#include "doorkit/timer.h"
 
 #include "platform/line/serial_port.h"
 #include "platform/line/stream_line.h"
 
 namespace ky {
+
+namespace {
+
+// True once `seconds` have passed since the timer started.
+bool Waited(const Timer& timer, uint32_t seconds, const Clock& clock) {
+  return (clock.Ticks() - timer.start_ticks) >= static_cast<uint32_t>(seconds * kTicksPerSecond);
+}
+
+}  // namespace
 
 std::string LineOpenMessage(const LineOpenFailure& failure) {
   return "Cannot open the modem line " + failure.device + ": " + failure.reason + ".";
@@ -40,7 +50,11 @@ OpenResult OpenDeviceLayer(const CallerInfo& info) {
 
 ModemLine::ModemLine(PortOpener opener, const Clock& clock) : opener_(std::move(opener)), clock_(&clock) {}
 
-ModemLine::ModemLine(Port& port) : given_(&port) {}
+ModemLine::ModemLine(Port& port, const Clock& clock) : clock_(&clock), given_(&port) {}
+
+ModemLine::~ModemLine() {
+  if (owned_ && !closed_) SendQueued(kErrorDrainSeconds);
+}
 
 void ModemLine::CommOpen(const CallerInfo& info, LocalScreen& screen) {
   if (info.LocalMode) return;
@@ -67,11 +81,21 @@ void ModemLine::CommOpen(const CallerInfo& info, LocalScreen& screen) {
 void ModemLine::CommClose() {
   if (port_ == nullptr || closed_) return;
   closed_ = true;
-  for (int waits = 0; waits < kCloseDrainWaits; ++waits) {
-    port_->Pump(waits == 0 ? 0 : kSendWaitMs);
-    if (port_->TransmitRoom() == Port::kTransmitBufferSize || !port_->Carrier()) break;
-  }
+  SendQueued(kCloseDrainSeconds);
   port_->Deactivate();
+}
+
+void ModemLine::SendQueued(uint32_t seconds) {
+  Timer timer;
+  StartTimer(timer, *clock_);
+  port_->Pump(0);
+  while (port_->TransmitRoom() < Port::kTransmitBufferSize) {
+    if (!CarrierPresent() || Waited(timer, seconds, *clock_)) {
+      port_->FlushTransmit();
+      return;
+    }
+    port_->Pump(kSendWaitMs);
+  }
 }
 
 void ModemLine::SendChar(uint8_t character) {
@@ -80,13 +104,27 @@ void ModemLine::SendChar(uint8_t character) {
     return;
   }
   status_ = kCommOk;
-  while (!port_->Put(character)) {
+  if (stalled_) {
+    status_ = kNoRoomForChar;
+    return;
+  }
+  if (port_->Put(character)) return;
+  // Room comes only as bytes leave: a wait that sees none leave for too long ends.
+  Timer waiting;
+  StartTimer(waiting, *clock_);
+  do {
     if (!port_->Carrier()) {
       status_ = kNoRoomForChar;  // nobody left to send it to
       return;
     }
+    if (Waited(waiting, kStalledSeconds, *clock_)) {
+      stalled_ = true;  // the caller is gone: the line reads as carrier lost
+      port_->FlushTransmit();
+      status_ = kNoRoomForChar;
+      return;
+    }
     port_->Pump(kSendWaitMs);
-  }
+  } while (!port_->Put(character));
 }
 
 bool ModemLine::CharReady() {
@@ -110,7 +148,7 @@ uint8_t ModemLine::ReceiveChar() {
 
 bool ModemLine::CarrierPresent() {
   if (!remote_) return true;
-  if (port_ == nullptr) return false;
+  if (port_ == nullptr || stalled_) return false;
   port_->Pump(0);
   return port_->Carrier();
 }

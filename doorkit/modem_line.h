@@ -48,13 +48,26 @@ class ModemLine {
   static constexpr size_t kFlowResumeLevel = 1024;
   // How long one wait for room in the transmit queue lasts.
   static constexpr int kSendWaitMs = 50;
-  // CommClose sends what is still queued for at most this many waits (5 s).
-  static constexpr int kCloseDrainWaits = 100;
+  // A caller whose line takes no byte for this long while SendChar waits
+  // for room is gone: the line reads as carrier lost from then on.
+  static constexpr uint32_t kStalledSeconds = 120;
+  // CommClose sends what is still queued for at most this long.
+  static constexpr uint32_t kCloseDrainSeconds = 5;
+  // A run that ends on an error without CommClose sends what is queued for
+  // at most this long before the port is given back.
+  static constexpr uint32_t kErrorDrainSeconds = 2;
 
-  // Opens the port through `opener` at CommOpen; `clock` dates a crash entry.
+  // Opens the port through `opener` at CommOpen; `clock` dates a crash entry
+  // and times the waits on the line.
   explicit ModemLine(PortOpener opener = OpenDeviceLayer, const Clock& clock = DefaultClock());
-  // Uses a port that is already open (tests); the caller keeps it alive.
-  explicit ModemLine(Port& port);
+  // Uses a port that is already open (tests); the caller keeps it alive
+  // and gives it back.
+  explicit ModemLine(Port& port, const Clock& clock = DefaultClock());
+  // Gives back the port it opened. When CommClose never ran (the general
+  // error exit), what is queued is sent first, for at most kErrorDrainSeconds.
+  ~ModemLine();
+  ModemLine(const ModemLine&) = delete;
+  ModemLine& operator=(const ModemLine&) = delete;
 
   // Takes the line over (remote mode only) and writes the opening line to
   // the local screen. A port that cannot be opened is reported
@@ -64,13 +77,15 @@ class ModemLine {
   // stops using the line without dropping DTR. The program ends right after.
   void CommClose();
 
-  // Queues one character; waits for room while the carrier holds. Does
-  // nothing once the line is closed.
+  // Queues one character; waits for room while the carrier holds, until
+  // no byte has left for kStalledSeconds: then the caller counts as gone
+  // and what is queued is dropped. Does nothing once the line is closed.
   void SendChar(uint8_t character);
   bool CharReady();
   // The oldest received character; 255 (status 2922) when none waits.
   uint8_t ReceiveChar();
-  // True in local mode; false once the caller is gone or the port never opened.
+  // True in local mode; false once the caller is gone (carrier lost, line
+  // stalled) or the port never opened.
   bool CarrierPresent();
   int CommStatus() const { return status_; }
 
@@ -80,6 +95,11 @@ class ModemLine {
   int WaitDescriptor() const { return port_ ? port_->WaitDescriptor() : -1; }
 
  private:
+  // Sends what is queued until it is gone, the caller is gone or `seconds`
+  // pass; what is left then is dropped, with what the device still holds,
+  // so that giving the port back never waits for a caller who reads nothing.
+  void SendQueued(uint32_t seconds);
+
   PortOpener opener_;
   const Clock* clock_ = nullptr;
   std::unique_ptr<Port> owned_;
@@ -87,6 +107,7 @@ class ModemLine {
   Port* given_ = nullptr;
   bool remote_ = false;
   bool closed_ = false;
+  bool stalled_ = false;
   int status_ = kCommOk;
 };
 

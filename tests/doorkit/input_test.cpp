@@ -55,6 +55,23 @@ TEST_F(WaitKeyTest, LostCarrierEndsTheVisitAtOnce) {
   EXPECT_TRUE(port.Deactivated());
 }
 
+TEST_F(WaitKeyTest, CallerWhoStopsReadingIsLostAfterTwoMinutes) {
+  Remote();
+  port.SetPeerStalled(true);
+  port.OnPump([&] { clock.AdvanceTicks(1); });
+  const std::string row(79, '*');
+  for (int rows = 0; rows < 200; ++rows) SendLine(kit, row);  // far more than the queue holds
+  EXPECT_GE(Elapsed(), ModemLine::kStalledSeconds);
+  EXPECT_LT(Elapsed(), ModemLine::kStalledSeconds + 1);
+  const double output_done = Elapsed();
+  EXPECT_EQ(ExitCodeOf([&] { WaitKey(kit); }), 0);
+  EXPECT_LT(Elapsed() - output_done, 1);
+  EXPECT_EQ(port.Sent(), "");
+  EXPECT_EQ(port.QueuedForSending(), 0u);
+  EXPECT_EQ(kit.screen.Dump(1, 2), "Program exiting... Carrier lost.\nReturning control to BBS.\n");
+  EXPECT_TRUE(port.Deactivated());
+}
+
 TEST_F(WaitKeyTest, LocalKeysComeFirstAndCountAsTheCallers) {
   Remote();
   port.Feed("r");

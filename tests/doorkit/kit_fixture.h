@@ -74,7 +74,7 @@ class KitTest : public ::testing::Test {
   FakeClock clock;
   uint32_t start_ticks = clock.Ticks();
   MemoryPort port;
-  ModemLine line{port};
+  ModemLine line{port, clock};
   ScreenModel screen;
   ScriptedKeyboard keyboard;
   Kit kit{clock, line, screen, keyboard};

@@ -10,6 +10,7 @@
 #include "fakes/fake_clock.h"
 #include "fakes/recording_screen.h"
 #include "fakes/scratch_dir.h"
+#include "platform/process/runtime_error.h"
 #include "platform/line/memory_port.h"
 
 namespace ky {
@@ -25,8 +26,19 @@ CallerInfo Remote(uint16_t com_port = 0, bool software_flow = false) {
 
 class ModemLineTest : public ::testing::Test {
  protected:
+  // Every wait on the line moves the clock one tick on.
+  void TickOnEveryPump() {
+    port_.OnPump([this] { clock_.AdvanceTicks(1); });
+  }
+  double SecondsSince(uint32_t ticks) const { return (clock_.Ticks() - ticks) / kTicksPerSecond; }
+  void FillTheQueue() {
+    for (size_t i = 0; i < Port::kTransmitBufferSize; ++i) line_.SendChar('x');
+    ASSERT_EQ(port_.TransmitRoom(), 0u);
+  }
+
+  testing::FakeClock clock_;
   MemoryPort port_;
-  ModemLine line_{port_};
+  ModemLine line_{port_, clock_};
   testing::RecordingScreen screen_;
 };
 
@@ -147,10 +159,125 @@ TEST_F(ModemLineTest, CloseSendsWhatIsQueuedThenDeactivatesKeepingDtr) {
 TEST_F(ModemLineTest, CloseGivesUpOnAPeerThatNeverTakesMore) {
   line_.CommOpen(Remote(), screen_);
   port_.SetPeerStalled(true);
+  TickOnEveryPump();
   line_.SendChar('x');
+  const uint32_t start = clock_.Ticks();
   line_.CommClose();
-  EXPECT_EQ(port_.PumpWaits().size(), static_cast<size_t>(ModemLine::kCloseDrainWaits));
+  EXPECT_GE(SecondsSince(start), ModemLine::kCloseDrainSeconds);
+  EXPECT_LT(SecondsSince(start), ModemLine::kCloseDrainSeconds + 1);
+  EXPECT_EQ(port_.QueuedForSending(), 0u);  // dropped: closing the device waits for nothing
   EXPECT_TRUE(port_.Deactivated());
+}
+
+TEST_F(ModemLineTest, CallerWhoTakesNoByteForTwoMinutesIsGone) {
+  line_.CommOpen(Remote(), screen_);
+  port_.SetPeerStalled(true);
+  TickOnEveryPump();
+  FillTheQueue();
+  const uint32_t start = clock_.Ticks();
+  line_.SendChar('y');
+  EXPECT_GE(SecondsSince(start), ModemLine::kStalledSeconds);
+  EXPECT_LT(SecondsSince(start), ModemLine::kStalledSeconds + 1);
+  EXPECT_EQ(line_.CommStatus(), kNoRoomForChar);
+  EXPECT_FALSE(line_.CarrierPresent());
+  EXPECT_EQ(port_.QueuedForSending(), 0u);
+
+  // From now on nothing waits and nothing is queued, even when the peer wakes up.
+  port_.SetPeerStalled(false);
+  const size_t pumps = port_.PumpWaits().size();
+  for (char c : std::string("more")) line_.SendChar(c);
+  EXPECT_EQ(port_.PumpWaits().size(), pumps);
+  EXPECT_EQ(port_.Sent(), "");
+  EXPECT_FALSE(line_.CarrierPresent());
+  line_.CommClose();
+  EXPECT_EQ(port_.Sent(), "");
+  EXPECT_TRUE(port_.Deactivated());
+}
+
+TEST_F(ModemLineTest, SlowCallerIsWaitedForAsLongAsBytesKeepLeaving) {
+  line_.CommOpen(Remote(), screen_);
+  port_.SetPeerStalled(true);
+  // The caller's side takes the whole queue every 100 seconds.
+  uint32_t last_take = clock_.Ticks();
+  port_.OnPump([&] {
+    clock_.AdvanceTicks(1);
+    const bool take = SecondsSince(last_take) >= 100;
+    if (take) last_take = clock_.Ticks();
+    port_.SetPeerStalled(!take);
+  });
+  const uint32_t start = clock_.Ticks();
+  const size_t total = 4 * Port::kTransmitBufferSize;
+  for (size_t i = 0; i < total; ++i) {
+    line_.SendChar('z');
+    port_.SetPeerStalled(true);
+  }
+  EXPECT_GE(SecondsSince(start), 300);
+  EXPECT_EQ(line_.CommStatus(), kCommOk);
+  EXPECT_TRUE(line_.CarrierPresent());
+  EXPECT_EQ(port_.Sent().size() + port_.QueuedForSending(), total);
+}
+
+// A port the line opens and owns, standing for one the test keeps.
+class PortOnLoan final : public Port {
+ public:
+  explicit PortOnLoan(MemoryPort& port) : port_(port) {}
+  LineSettings ReadSettings() override { return port_.ReadSettings(); }
+  void SetModemLines(bool dtr, bool rts) override { port_.SetModemLines(dtr, rts); }
+  void EnableHardwareFlow(size_t stop, size_t resume) override { port_.EnableHardwareFlow(stop, resume); }
+  void EnableSoftwareFlow(size_t stop, size_t resume) override { port_.EnableSoftwareFlow(stop, resume); }
+  bool Put(uint8_t byte) override { return port_.Put(byte); }
+  size_t TransmitRoom() override { return port_.TransmitRoom(); }
+  bool Ready() override { return port_.Ready(); }
+  uint8_t Get() override { return port_.Get(); }
+  bool Carrier() override { return port_.Carrier(); }
+  void FlushReceive() override { port_.FlushReceive(); }
+  void FlushTransmit() override { port_.FlushTransmit(); }
+  void Pump(int wait_ms) override { port_.Pump(wait_ms); }
+  int WaitDescriptor() const override { return port_.WaitDescriptor(); }
+  void Deactivate() override { port_.Deactivate(); }
+  void Close() override { port_.Close(); }
+
+ private:
+  MemoryPort& port_;
+};
+
+TEST(ModemLineErrorExitTest, QueuedTextIsSentBeforeThePortIsGivenBack) {
+  struct Case {
+    const char* name;
+    int stalled_pumps;  // pumps before the caller's side takes bytes again
+    std::string sent;
+    double seconds;     // the most the error exit waited
+  } cases[] = {
+      {"reading caller", 3, "Welcome, Jo!\r\n", 1},
+      {"caller who reads nothing", 1000, "", ModemLine::kErrorDrainSeconds + 0.1},
+  };
+  for (const Case& c : cases) {
+    testing::FakeClock clock;
+    MemoryPort port;
+    port.SetPeerStalled(true);
+    int pumps = 0;
+    port.OnPump([&] {
+      clock.AdvanceTicks(1);
+      if (++pumps == c.stalled_pumps) port.SetPeerStalled(false);
+    });
+    testing::RecordingScreen screen;
+    const uint32_t start = clock.Ticks();
+    std::FILE* errors = std::tmpfile();
+    const int code = RunDoor(
+        [&]() -> int {
+          ModemLine line([&](const CallerInfo&) { return OpenResult{std::make_unique<PortOnLoan>(port), {}}; }, clock);
+          line.CommOpen(Remote(), screen);
+          for (char ch : std::string("Welcome, Jo!\r\n")) line.SendChar(ch);
+          throw RuntimeError(kReadBeyondEnd, "ReadPlayerNames, PUSER1.DAT");
+        },
+        errors);
+    std::fclose(errors);
+    EXPECT_EQ(code, kReadBeyondEnd) << c.name;
+    EXPECT_EQ(port.Sent(), c.sent) << c.name;
+    EXPECT_EQ(port.QueuedForSending(), 0u) << c.name;
+    EXPECT_FALSE(port.Deactivated()) << c.name;  // no CommClose on this road
+    EXPECT_LT((clock.Ticks() - start) / kTicksPerSecond, c.seconds) << c.name;
+  }
 }
 
 std::string ReadFile(const std::filesystem::path& path) {

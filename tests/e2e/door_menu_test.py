@@ -59,6 +59,9 @@ class DoorMenuTest(DoorTestCase):
         self.assertEqual(caller.process.wait(timeout=10), 100)
         self.assertRegex(caller.door_output(), rb"Runtime error 100 at [^\r\n]*PUSER2\.DAT")
         self.assertEqual(len(self.read("PUSER2.DAT")), 340)  # never replaced
+        # What the door had written before the error still reached the caller.
+        caller.expect(b"Welcome to Kyran Stars Door Interface.")
+        caller.expect(b"Searching for player index file")
 
     def test_transfers_return_to_the_menu(self):
         caller = self.start("Ann Example")
