@@ -1,32 +1,28 @@
 #include "door/read_number.h"
 
-#include "door/number_field.h"
 #include "doorkit/input.h"
 #include "doorkit/output.h"
+#include "doorkit/text_helpers.h"
 #include "registry/records.h"
 
 namespace ky {
 
-namespace {
-
-constexpr int kLastColumn = 79;
-
-}  // namespace
+LineRules NumberRules(int16_t max_value) {
+  return {[max_value](uint8_t key) {
+            const bool digit = key >= '1' && key <= '9';
+            return digit && key - '0' <= max_value ? KeyUse::kAdd : KeyUse::kIgnore;
+          },
+          [max_value](std::string_view text) {
+            const int16_t value = DigitsToInt(text);
+            return value >= 1 && value <= max_value;
+          }};
+}
 
 int16_t ReadNumber(Kit& kit, int16_t max_value, size_t max_length) {
-  NumberField field(max_value, max_length);
-  while (!field.Done() && kit.line.CarrierPresent()) {
-    for (const EditStep& step : field.Press(WaitKey(kit))) {
-      if (!step.echo) {
-        SendText(kit, step.text);
-        continue;
-      }
-      if (kit.screen.WhereX() > kLastColumn) SendNewLine(kit);
-      EchoChar(kit, static_cast<uint8_t>(step.text.front()));
-    }
-  }
-  if (field.Done()) SendNewLine(kit);
-  return field.Value();
+  LineEditor editor(max_length, NumberRules(max_value));
+  EditLine(kit, editor);
+  if (editor.Done()) SendNewLine(kit);
+  return DigitsToInt(editor.Line());
 }
 
 int16_t ReadGameNumber(Kit& kit) { return ReadNumber(kit, kGameCount, 2); }

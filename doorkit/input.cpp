@@ -1,7 +1,6 @@
 #include "doorkit/input.h"
 
 #include "doorkit/caller_watch.h"
-#include "doorkit/line_editor.h"
 #include "doorkit/output.h"
 #include "doorkit/status_line.h"
 #include "doorkit/sysop_keys.h"
@@ -27,9 +26,7 @@ uint8_t WaitKey(Kit& kit) {
   return key;
 }
 
-void InputLine(Kit& kit, std::string& line, size_t max_length) {
-  line.clear();
-  LineEditor editor(max_length);
+void EditLine(Kit& kit, LineEditor& editor) {
   while (!editor.Done() && kit.line.CarrierPresent()) {
     for (const EditStep& step : editor.Press(WaitKey(kit))) {
       if (!step.echo) {
@@ -40,6 +37,12 @@ void InputLine(Kit& kit, std::string& line, size_t max_length) {
       EchoChar(kit, static_cast<uint8_t>(step.text[0]));
     }
   }
+}
+
+void InputLine(Kit& kit, std::string& line, size_t max_length) {
+  line.clear();
+  LineEditor editor(max_length);
+  EditLine(kit, editor);
   line = editor.Line();
   if (!kit.line.CarrierPresent()) EndDoor(kit, false);
 }

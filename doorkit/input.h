@@ -6,6 +6,7 @@
 #include <string>
 
 #include "doorkit/kit.h"
+#include "doorkit/line_editor.h"
 
 namespace ky {
 
@@ -15,10 +16,15 @@ namespace ky {
 // call. The status line is refreshed before the key is returned.
 uint8_t WaitKey(Kit& kit);
 
+// Feeds `editor` keys from WaitKey until it is done or the carrier is gone,
+// sending its steps on both sides. An echo that would start in column 80 or
+// beyond of the local screen gets a line end first.
+void EditLine(Kit& kit, LineEditor& editor);
+
 // Empties `line` and reads an edited line of at most `max_length`
 // characters into it, echoed on both sides (line_editor.h), until Enter;
-// Enter is neither echoed nor followed by a line end. An echo that would
-// start in column 80 or beyond of the local screen gets a line end first.
+// Enter is neither echoed nor followed by a line end. A lost carrier ends the
+// door (EndDoor).
 void InputLine(Kit& kit, std::string& line, size_t max_length);
 
 }  // namespace ky

@@ -13,17 +13,23 @@ constexpr uint8_t kDelete = 127;
 constexpr uint8_t kIgnored = 255;
 constexpr size_t kTabWidth = 4;
 
+KeyUse TextKeyUse(uint8_t key) {
+  if (key == kLineFeed || key == kIgnored) return KeyUse::kIgnore;
+  return key >= 32 ? KeyUse::kAdd : KeyUse::kReject;
+}
+
 }  // namespace
+
+LineRules TextLineRules() {
+  return {TextKeyUse, [](std::string_view) { return true; }};
+}
 
 std::vector<EditStep> LineEditor::Press(uint8_t key) {
   std::vector<EditStep> steps;
   if (done_) return steps;
   switch (key) {
     case kEnter:
-      done_ = true;
-      break;
-    case kLineFeed:
-    case kIgnored:
+      done_ = rules_.accept(line_);
       break;
     case kEscape:
       while (!line_.empty()) DropLast(steps);
@@ -39,10 +45,15 @@ std::vector<EditStep> LineEditor::Press(uint8_t key) {
       if (!line_.empty()) DropLast(steps);
       break;
     default:
-      if (key >= 32) {
-        Add(static_cast<char>(key), steps);
-      } else {
-        steps.push_back({false, std::string(kRejectSignal)});
+      switch (rules_.filter(key)) {
+        case KeyUse::kAdd:
+          Add(static_cast<char>(key), steps);
+          break;
+        case KeyUse::kReject:
+          steps.push_back({false, std::string(kRejectSignal)});
+          break;
+        case KeyUse::kIgnore:
+          break;
       }
   }
   return steps;
