@@ -33,7 +33,7 @@ void EditLine(Kit& kit, LineEditor& editor) {
         SendText(kit, step.text);
         continue;
       }
-      if (kit.screen.WhereX() >= kLastColumn) SendNewLine(kit);
+      if (kit.caller_column.Column() >= kLastColumn) SendNewLine(kit);
       EchoChar(kit, static_cast<uint8_t>(step.text[0]));
     }
   }

@@ -18,7 +18,7 @@ uint8_t WaitKey(Kit& kit);
 
 // Feeds `editor` keys from WaitKey until it is done or the carrier is gone,
 // sending its steps on both sides. An echo that would start in column 80 or
-// beyond of the local screen gets a line end first.
+// beyond of the caller's screen (caller_column.h) gets a line end first.
 void EditLine(Kit& kit, LineEditor& editor);
 
 // Empties `line` and reads an edited line of at most `max_length`

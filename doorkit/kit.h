@@ -7,6 +7,7 @@
 // passes it to every operation; tests build one over fakes.
 #include <functional>
 
+#include "doorkit/caller_column.h"
 #include "doorkit/caller_info.h"
 #include "doorkit/interpreted_screen.h"
 #include "doorkit/modem_line.h"
@@ -34,6 +35,9 @@ struct Kit {
   // local copy of the caller's output.
   ScreenModel& screen;
   Keyboard& keyboard;
+  // Where the caller's cursor stands: what line input decides the caller's
+  // line ends by (every text for the caller passes through it).
+  CallerColumn caller_column;
   AnsiInterpreter ansi{screen};
   InterpretedScreen local{ansi};
   // Where the kit's own lines for the sysop go (the notice at the end of a

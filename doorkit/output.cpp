@@ -13,6 +13,7 @@ void SendBytes(Kit& kit, std::string_view bytes) {
   if (!kit.caller.LocalMode) {
     for (char c : bytes) kit.line.SendChar(static_cast<uint8_t>(c));
   }
+  kit.caller_column.Follow(bytes);
   kit.local.Write(bytes);
 }
 

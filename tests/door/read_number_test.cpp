@@ -5,6 +5,7 @@
 #include <string>
 
 #include "doorkit/kit_fixture.h"
+#include "doorkit/output.h"
 
 namespace ky {
 namespace {
@@ -90,7 +91,8 @@ TEST_F(ReadNumberTest, OnlyAFinishedNumberFromOneToFiveReturns) {
 
 TEST_F(ReadNumberTest, AnEchoInTheLastColumnStartsANewLineFirst) {
   Remote();
-  kit.screen.GotoXY(80, 5);
+  SendText(kit, std::string(79, '.'));
+  port.ClearSent();
   port.Feed("4\r");
   EXPECT_EQ(ReadGameNumber(kit), 4);
   EXPECT_EQ(port.Sent(), "\r\n4\r\n");

@@ -138,6 +138,36 @@ TEST_F(InputLineTest, LineEndBeforeAnEchoInColumn80) {
   EXPECT_EQ(kit.screen.Dump(1, 2), std::string(79, '.') + "\nxy\n");
 }
 
+TEST_F(InputLineTest, LineEndsFollowTheCallersColumnNotTheLocalScreen) {
+  Remote();
+  const std::string dots(79, '.');
+  struct {
+    const char* name;
+    std::function<void()> before;
+    std::string sent;
+  } cases[] = {
+      {"local cursor in column 80 only", [&] { kit.screen.GotoXY(80, 5); }, "xy"},
+      {"sysop's own line in column 80", [&] { kit.local.Write(dots); }, "xy"},
+      {"caller in column 80, local window narrowed", [&] {
+         SendText(kit, dots);
+         kit.screen.SetWindow(1, 1, 40, 23);
+       }, "\r\nxy"},
+      {"caller moved to column 80", [&] { SendText(kit, std::string(69, '.') + "\x1b[11C"); }, "\r\nxy"},
+      {"caller moved back from column 80", [&] { SendText(kit, dots + "\x1b[10D"); }, "xy"},
+      {"caller's screen cleared", [&] { SendText(kit, dots); ClearScreen(kit); }, "xy"},
+  };
+  for (const auto& c : cases) {
+    SendNewLine(kit);
+    kit.screen.SetWindow(1, 1, 80, 23);
+    c.before();
+    port.ClearSent();
+    port.Feed("xy\r");
+    std::string typed;
+    InputLine(kit, typed, 9);
+    EXPECT_EQ(port.Sent(), c.sent) << c.name;
+  }
+}
+
 TEST_F(InputLineTest, LostCarrierEndsTheVisit) {
   Remote();
   port.Feed("ab");
