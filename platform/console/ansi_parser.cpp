@@ -92,6 +92,7 @@ void AnsiParser::Step(uint8_t byte, AnsiSink& sink) {
       if (byte == '[') return StartSequence(State::kCsiParam);
       if (byte == ']' || byte == 'P' || byte == 'X' || byte == '^' || byte == '_') {
         state_ = State::kString;
+        string_length_ = 0;
         return;
       }
       [[fallthrough]];
@@ -118,8 +119,16 @@ void AnsiParser::Step(uint8_t byte, AnsiSink& sink) {
       if (IsFinal(byte)) state_ = State::kGround;
       return;
     case State::kString:
-      if (byte == kBel || byte == kCan || byte == kSub) state_ = State::kGround;
-      if (byte == kEsc) state_ = State::kStringEscape;
+      if (byte == kBel || byte == kCan || byte == kSub) {
+        state_ = State::kGround;
+      } else if (byte == kEsc) {
+        state_ = State::kStringEscape;
+      } else if (string_length_ == kMaxControlString) {
+        state_ = State::kGround;
+        return Step(byte, sink);  // the string is cut off: this byte is output
+      } else {
+        ++string_length_;
+      }
       return;
     case State::kStringEscape:
       // ESC \ is the string terminator; any other byte after ESC starts a new sequence.

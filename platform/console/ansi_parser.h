@@ -4,9 +4,12 @@
 // their parameters. It keeps its state between calls, so a sequence split
 // over two writes arrives as one event. Bytes 128 to 255 are CP437 glyphs
 // (there are no 8-bit controls on the PC). Control strings (OSC, DCS, SOS,
-// PM, APC) are read to their end (BEL or ST) and dropped; CAN and SUB
-// inside a sequence abandon it.
+// PM, APC) are read to their end (BEL or ST) and dropped, but no further
+// than kMaxControlString bytes, as terminal emulators cap them: a stray
+// ESC ] in a log cannot swallow the rest of it. CAN and SUB inside a
+// sequence abandon it.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -39,6 +42,10 @@ class AnsiSink {
 
 class AnsiParser {
  public:
+  // Bytes of a control string dropped before the bytes after it count as
+  // output again.
+  static constexpr size_t kMaxControlString = 256;
+
   void Feed(std::string_view bytes, AnsiSink& sink);
 
  private:
@@ -60,6 +67,7 @@ class AnsiParser {
   State state_ = State::kGround;
   AnsiEvent pending_;
   bool param_started_ = false;
+  size_t string_length_ = 0;
 };
 
 }  // namespace ky

@@ -100,6 +100,11 @@ const ParserCase kCases[] = {
     {"\x1b]0;title\x07" "x", "'x'"},                                     // OSC to BEL
     {"\x1b]0;title\x1b\\" "x", "'x'"},                                   // OSC to ST
     {"\x1bPdata\x1b[1m", "CSI1m"},                                       // a string cut by a new sequence
+    // A control string holds at most 256 bytes: what follows a stray ESC ] shows again.
+    {"\x1b]" + std::string(255, 'x') + "\x07" "ok", "'ok'"},
+    {"\x1b]" + std::string(256, 'x') + "\x1b\\" "ok", "'ok'"},
+    {"a\x1b]" + std::string(256, 'x') + "Score 12", "'aScore 12'"},
+    {"\x1bP" + std::string(300, 'x') + "\r\n", "'" + std::string(44, 'x') + "' ^M ^J"},
     {"\x1b_apc\x18" "x", "'x'"},
     {"\xb0\xb1\xb2\xdb\x9b", "'\xb0\xb1\xb2\xdb\x9b'"},                  // CP437 glyphs, no 8-bit CSI
     {"\x7f", "'\x7f'"},
