@@ -275,11 +275,8 @@ void Sender::Pump() {
       return;
     }
     const auto n = static_cast<uint32_t>(got);
-    if (n == 0 && !frame_open_) {
-      resend_wait_ = ProbeWait();
-      SendEof();
-      return;
-    }
+    // At the end of the file too a ZDATA frame goes first, if only with an
+    // empty subpacket: some receivers take a ZEOF only after one.
     if (!frame_open_) {
       writer_.AppendBinaryHeader(out_, Header::AtPosition(kZdata, position_), crc32_);
       frame_open_ = true;

@@ -6,7 +6,7 @@ import subprocess
 import unittest
 
 from door_session import MENU_PROMPT, DoorTestCase
-from kytest import program
+from kytest import HAVE_NPM, NPM_LIBRARIES, npm_receiver, program
 
 CAN = b"\x18" * 8
 GAME_PROMPT = b"  - "
@@ -64,6 +64,23 @@ class DoorTransferTest(DoorTestCase):
         missed = [self.read("BUSER2.DAT")[34 * i + 1] for i in range(11)]
         self.assertEqual(missed[4], 0)
         self.assertEqual(missed[0], 1)
+
+    @unittest.skipUnless(HAVE_NPM, "npm is not installed")
+    def test_empty_result_file_reaches_browser_terminals(self):
+        self.write("GAME2/PLAYER5.RST", b"")
+        caller = self.start("Ann Example")
+        self.enter_menu(caller)
+        for library in NPM_LIBRARIES:
+            with self.subTest(library=library):
+                caller.type(b"D\r")
+                caller.answer(GAME_PROMPT, b"2\r")
+                caller.expect(b"rz\r")
+                status, errors = self.caller_program(caller, *npm_receiver(library))
+                self.assertEqual(status, 0, errors)
+                self.assertEqual(self.read("caller/PLAYER5.RST"), b"")
+                os.remove(self.path("caller/PLAYER5.RST"))
+                caller.expect(MENU_PROMPT)
+        self.quit(caller)
 
     def test_not_a_player_and_no_result_yet(self):
         caller = self.start("Ann Example")

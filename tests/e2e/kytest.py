@@ -1,6 +1,7 @@
 """Shared helpers for the end-to-end tests: where the programs are, scratch boards."""
 import os
 import shutil
+import subprocess
 import tempfile
 import unittest
 
@@ -11,6 +12,21 @@ SOURCE = os.environ.get("KY_SOURCE", os.path.join(os.path.dirname(__file__), "..
 def program(name):
     """Absolute path of one of the built programs."""
     return os.path.abspath(os.path.join(BIN, name))
+
+
+HAVE_NPM = bool(shutil.which("npm") and shutil.which("node"))
+NPM_LIBRARIES = ("zmodem.js", "zmodem2")
+
+
+def npm_receiver(library):
+    """The command that receives with one of the npm Zmodem libraries of
+    browser terminals (NPM_LIBRARIES) into its working directory; the
+    project's script installs them on first use."""
+    folder = os.path.abspath(os.environ.get("KY_NPM_PEERS", os.path.join(SOURCE, ".npm-peers")))
+    subprocess.run([os.path.join(SOURCE, "scripts", "install-npm-peers.sh")], check=True, stdout=subprocess.DEVNULL,
+                   env=dict(os.environ, KY_NPM_PEERS=folder))
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "npm_zmodem_receiver.js")
+    return ["node", script, os.path.join(folder, "node_modules"), library]
 
 
 class ScratchTestCase(unittest.TestCase):

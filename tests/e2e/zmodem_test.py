@@ -8,7 +8,7 @@ import sys
 import threading
 import unittest
 
-from kytest import ScratchTestCase, SOURCE, program
+from kytest import HAVE_NPM, NPM_LIBRARIES, ScratchTestCase, SOURCE, npm_receiver, program
 
 KYZM = program("kyzm")
 ZBENCH = os.environ.get("ZBENCH", os.path.join(SOURCE, "..", "shared", "tools", "zbench", "zbench.py"))
@@ -190,6 +190,27 @@ class ZmodemInteropTest(ScratchTestCase):
     def test_bad_usage(self):
         p = subprocess.run([KYZM, "recv"], capture_output=True, timeout=10)
         self.assertEqual(p.returncode, 2)
+
+
+@unittest.skipUnless(HAVE_NPM, "npm is not installed")
+class BrowserTerminalTest(ScratchTestCase):
+    """kyzm sends to the Zmodem libraries of terminals in a web browser."""
+
+    def test_files_of_every_size_reach_them_the_empty_one_too(self):
+        os.makedirs(self.path("send"))
+        for library in NPM_LIBRARIES:
+            receiver = npm_receiver(library)
+            for size in (0, 1, 5000):
+                with self.subTest(library=library, size=size):
+                    data = os.urandom(size)
+                    self.write("send/f.bin", data)
+                    folder = self.path("recv-%s-%d" % (library, size))
+                    os.makedirs(folder)
+                    sr, rr, _, serr, rerr = transfer([KYZM, "send", "f.bin"], self.path("send"), receiver, folder,
+                                                     timeout=30)
+                    self.assertEqual((sr, rr), (0, 0), serr + rerr)
+                    self.assertEqual(os.listdir(folder), ["f.bin"])
+                    self.assertEqual(self.read(os.path.join(folder, "f.bin")), data)
 
 
 @unittest.skipUnless(os.path.exists(ZBENCH), "the zbench line simulator is not at hand")

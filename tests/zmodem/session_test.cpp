@@ -273,9 +273,15 @@ TEST(HandshakeTest, ReceiverWithoutSenderGivesUpAfterFiveWaits) {
 // A scripted receiver: what it says to the sender is written by hand.
 class ScriptedPeer final : public FrameSink {
  public:
-  void OnHeader(const Header& h, HeaderForm) override { headers.push_back(h); }
+  void OnHeader(const Header& h, HeaderForm) override {
+    headers.push_back(h);
+    frames.push_back("header " + std::to_string(h.type) + " " + std::to_string(h.Position()));
+  }
   void OnBadHeader() override {}
-  void OnSubpacket(std::span<const uint8_t> data, uint8_t) override { data_.insert(data_.end(), data.begin(), data.end()); }
+  void OnSubpacket(std::span<const uint8_t> data, uint8_t end) override {
+    data_.insert(data_.end(), data.begin(), data.end());
+    frames.push_back("subpacket " + std::to_string(data.size()) + " " + static_cast<char>(end));
+  }
   void OnBadSubpacket() override {}
   void OnStrayFrameEnd(uint8_t) override {}
   void OnCancel() override {}
@@ -284,12 +290,21 @@ class ScriptedPeer final : public FrameSink {
     reader.Feed(engine.Output(), *this);
     engine.Consumed(engine.Output().size());
   }
+  // Starts the sender at tick 0 and answers with a ZRINIT at tick 1: it
+  // then offers its first file.
+  void OfferFile(Engine& sender) {
+    sender.Start(0);
+    Read(sender);
+    sender.Receive(Say(Header::WithFlags(kZrinit, kCanFdx | kCanOvio | kCanFc32)), 1);
+    Read(sender);
+  }
   std::vector<uint8_t> Say(const Header& h) {
     std::vector<uint8_t> out;
     writer.AppendHexHeader(out, h);
     return out;
   }
   std::vector<Header> headers;
+  std::vector<std::string> frames;  // headers and subpackets in order
   std::vector<uint8_t> data_;
   FrameReader reader;
   FrameWriter writer;
@@ -300,10 +315,7 @@ TEST(ResumeTest, SenderStartsWhereTheReceiverAsks) {
   MemorySource source({{"R", data}});
   Sender sender(Settings{}, source);
   ScriptedPeer peer;
-  sender.Start(0);
-  peer.Read(sender);
-  sender.Receive(peer.Say(Header::WithFlags(kZrinit, kCanFdx | kCanOvio | kCanFc32)), 1);
-  peer.Read(sender);
+  peer.OfferFile(sender);
   ASSERT_EQ(peer.headers.back().type, kZfile);
   peer.data_.clear();
   sender.Receive(peer.Say(Header::AtPosition(kZrpos, 3000)), 2);
@@ -319,6 +331,29 @@ TEST(ResumeTest, SenderStartsWhereTheReceiverAsks) {
   EXPECT_EQ(peer.data_, std::vector<uint8_t>(data.begin() + 3000, data.end()));
   EXPECT_EQ(sender.progress().initial_position, 3000u);
   EXPECT_GE(source.reads.front(), 3000u);
+}
+
+// Every file's data goes in a ZDATA frame before its ZEOF, an empty file's
+// and that of a file resumed at its end as an empty end-of-frame subpacket.
+TEST(EndOfFileTest, ZdataWithAnEmptySubpacketComesBeforeZeof) {
+  struct Case {
+    size_t size;
+    uint32_t resume_at;
+  };
+  for (const Case c : {Case{0, 0}, Case{2048, 2048}, Case{100, 0}}) {
+    SCOPED_TRACE(c.size);
+    MemorySource source({{"E", RandomBytes(c.size, 2)}});
+    Sender sender(Settings{}, source);
+    ScriptedPeer peer;
+    peer.OfferFile(sender);
+    peer.frames.clear();
+    sender.Receive(peer.Say(Header::AtPosition(kZrpos, c.resume_at)), 2);
+    peer.Read(sender);
+    const std::string size = std::to_string(c.size);
+    const std::string data = std::to_string(c.size - c.resume_at);
+    EXPECT_EQ(peer.frames, (std::vector<std::string>{"header 10 " + std::to_string(c.resume_at),
+                                                      "subpacket " + data + " h", "header 11 " + size}));
+  }
 }
 
 // A sender that stops in the middle of a subpacket (its frame end was lost)
