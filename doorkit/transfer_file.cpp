@@ -67,6 +67,7 @@ class WindowObserver final : public zmodem::SessionObserver {
     if (kit_.refresh) kit_.refresh();
   }
   void OnEvent(const zmodem::Event&) override {}
+  bool CancelRequested() override { return kit_.told_to_end && kit_.told_to_end(); }
 
  private:
   TransferFigures Figures(const zmodem::Engine& engine) const {

@@ -21,6 +21,7 @@
 #include "doorkit/transfer_window.h"
 #include "platform/clock/clock.h"
 #include "platform/console/screen_model.h"
+#include "platform/line/hangup_signal.h"
 #include "platform/line/port.h"
 #include "platform/zmodem/engine.h"
 
@@ -49,6 +50,9 @@ struct TransferKit {
   bool hardware_flow = false;
   std::function<void()> refresh;
   std::function<void(int milliseconds)> delay;
+  // True once the door is told to end (SIGHUP, SIGTERM): the transfer ends
+  // at once with the cancel sequence.
+  std::function<bool()> told_to_end = HangupSignalled;
 };
 
 // The door run's kit as a transfer sees it: hardware flow is on wherever

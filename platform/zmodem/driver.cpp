@@ -57,20 +57,25 @@ uint32_t RunSession(Engine& engine, Link& link, const Clock& clock, SessionObser
     if (got > 0) {
       engine.Receive(std::span<const uint8_t>(buffer.data(), got), now);
       SendAll(engine, link, now);
-    } else if (!link.Up()) {
-      engine.LineLost(now);
     }
+    // Looked at on every pass: a line that keeps bringing data is no less
+    // gone. A cancel asked for meanwhile goes first (the next pass), so that
+    // the cancel sequence is sent.
+    if (!link.Up() && !observer.CancelRequested()) engine.LineLost(now);
     DeliverEvents(engine, observer);
     if (TickReached(now, next_status)) {
       observer.OnStatus(engine, false, false);
       next_status = now + kStatusEveryTicks;
     }
   }
-  // The last bytes ("OO", ZFIN, the cancel sequence) still go out.
+  // The last bytes ("OO", ZFIN, the cancel sequence) still go out. They are
+  // handed to the line at least once even when it reads as gone: a hang-up
+  // signal leaves the device standing, and the caller's program should hear
+  // that the session is over.
   const uint32_t drain_until = clock.Ticks() + kDrainTicks;
-  while (!engine.Output().empty() && link.Up() && !TickReached(clock.Ticks(), drain_until)) {
-    const auto out = engine.Output();
-    engine.Consumed(link.Write(out));
+  for (bool first = true; !engine.Output().empty() && (first || link.Up()) && !TickReached(clock.Ticks(), drain_until);
+       first = false) {
+    engine.Consumed(link.Write(engine.Output()));
     if (!engine.Output().empty()) link.Wait(20, true);
   }
   DeliverEvents(engine, observer);

@@ -18,7 +18,8 @@ class SessionObserver {
   // 91 ticks (5 seconds).
   virtual void OnStatus(const Engine& engine, bool starting, bool ending) = 0;
   virtual void OnEvent(const Event& event) = 0;
-  // Polled every pass: true ends the session with the cancel sequence.
+  // Polled every pass: true ends the session with the cancel sequence
+  // (status 9902), sent even when the line reads as gone.
   virtual bool CancelRequested() { return false; }
 };
 

@@ -117,7 +117,7 @@ class Engine : protected FrameSink {
   // The line is gone (carrier lost, end of input).
   virtual void LineLost(uint32_t now) = 0;
   // Ends the session from our side: the cancel sequence, then finished.
-  void Abort(uint32_t status, uint32_t now);
+  virtual void Abort(uint32_t status, uint32_t now);
 
   std::span<const uint8_t> Output() const { return {out_.data() + out_head_, out_.size() - out_head_}; }
   void Consumed(size_t count);

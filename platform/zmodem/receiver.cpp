@@ -86,6 +86,11 @@ void Receiver::LineLost(uint32_t now) {
   Finish(kStatusNoCarrier);
 }
 
+void Receiver::Abort(uint32_t status, uint32_t now) {
+  DropFile();
+  Engine::Abort(status, now);
+}
+
 void Receiver::AskPosition(bool holdoff) {
   if (holdoff && asked_ && last_ask_position_ == position_ &&
       now_ - last_ask_tick_ < 2 * answer_ticks_ + 2) {

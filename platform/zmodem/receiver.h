@@ -21,6 +21,8 @@ class Receiver final : public Engine {
   void Start(uint32_t now) override;
   void Tick(uint32_t now) override;
   void LineLost(uint32_t now) override;
+  // Also leaves no trace of a file under way.
+  void Abort(uint32_t status, uint32_t now) override;
   // Files that arrived whole in this session.
   int files_received() const { return files_received_; }
 

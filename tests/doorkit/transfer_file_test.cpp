@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -158,6 +159,31 @@ TEST_F(TransferTest, CancelledUploadLeavesThePreviousFileAndNoPartOfTheNew) {
   EXPECT_EQ(FilesBelow(dir.Path()), std::vector<std::string>{"GAME2/PLAYER5.TRN"});
 }
 
+// SIGTERM or SIGHUP while the caller's program keeps sending: the upload
+// ends within a second, the caller's program is sent the cancel sequence
+// although the line already reads as gone, and the previous file stays.
+TEST_F(TransferTest, UploadEndsWithinASecondOfAHangupSignal) {
+  dir.Write("GAME2/PLAYER5.TRN", "yesterday's orders");
+  MemorySource source({MemoryFile{"PLAYER5.TRN", AsBytes(RandomBytes(900000, 4))}});
+  peer = std::make_unique<zmodem::Sender>(peer_settings, source);
+  std::optional<uint32_t> signalled_at;
+  peer_hook = [&](zmodem::Engine& sender, uint32_t now) {
+    if (!signalled_at && sender.progress().bytes_transferred > 100000) {
+      signalled_at = now;
+      port.SetCarrier(false);  // as the door's lines read a hang-up signal
+    }
+  };
+  FileTransfer transfer(TransferKit{line, screen, local, clock, false, true, {}, {},
+                                    [&] { return signalled_at.has_value(); }});
+  EXPECT_EQ(transfer.TransferFile(kProtocolZmodem, true, "GAME2\\PLAYER5.TRN"), zmodem::kStatusCancelRequested);
+  ASSERT_TRUE(signalled_at);
+  EXPECT_LE(clock.Ticks() - *signalled_at, 18u);
+  EXPECT_TRUE(peer->Finished());
+  EXPECT_EQ(peer->status(), zmodem::kStatusCancelRequested);  // it heard the cancel sequence
+  EXPECT_EQ(testing::ScratchDir::Read(dir / "GAME2/PLAYER5.TRN"), "yesterday's orders");
+  EXPECT_EQ(FilesBelow(dir.Path()), std::vector<std::string>{"GAME2/PLAYER5.TRN"});
+}
+
 TEST_F(TransferTest, UploadIntoAMissingGameDirectoryFails) {
   MemorySource source({MemoryFile{"PLAYER1.TRN", AsBytes("orders")}});
   peer = std::make_unique<zmodem::Sender>(peer_settings, source);
@@ -263,6 +289,8 @@ TEST(TransferKitOfTest, FlowStatesFollowTheLineLayer) {
   Kit kit(clock, line, screen, keyboard);
   kit.caller.SoftwareFlow = true;
   TransferKit uart = TransferKitOf(kit);
+  ASSERT_TRUE(uart.told_to_end.target<bool (*)()>());
+  EXPECT_EQ(*uart.told_to_end.target<bool (*)()>(), &HangupSignalled);
   EXPECT_TRUE(uart.software_flow);
   EXPECT_TRUE(uart.hardware_flow);
   EXPECT_EQ(&uart.local, &kit.local);

@@ -22,7 +22,9 @@ class RecordingObserver final : public SessionObserver {
     calls.push_back({starting, ending, engine.progress().bytes_transferred});
   }
   void OnEvent(const Event& event) override { events.push_back(event.kind); }
-  bool CancelRequested() override { return cancel_after && events.size() >= *cancel_after; }
+  bool CancelRequested() override {
+    return (cancel_after && events.size() >= *cancel_after) || (cancel_when && cancel_when());
+  }
 
   struct Call {
     bool starting, ending;
@@ -31,6 +33,7 @@ class RecordingObserver final : public SessionObserver {
   std::vector<Call> calls;
   std::vector<EventKind> events;
   std::optional<size_t> cancel_after;
+  std::function<bool()> cancel_when;
 };
 
 TEST(PortLinkTest, KeepsAQuarterSecondQueuedAndReadsWhatArrived) {
@@ -102,6 +105,53 @@ TEST(RunSessionTest, LineLossAndLocalCancelEndTheSession) {
     if (cancel) {
       EXPECT_NE(port.Sent().find(std::string(8, '\x18')), std::string::npos);
     }
+  }
+}
+
+// The caller keeps sending (an upload) when the line is lost or the door is
+// told to end: the session ends within a second all the same, and a cancel
+// goes out with the cancel sequence even though the line reads as gone (a
+// hang-up signal leaves the device standing).
+TEST(RunSessionTest, LineLossAndCancelEndAnUploadThatKeepsComing) {
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel);
+    std::vector<uint8_t> data(1u << 20, 'd');
+    MemorySource source({{"BIG.TRN", data}});
+    Sender caller(Settings{}, source);
+    MemoryStore store;
+    MemoryPort port({115200, 0, 8, 1});
+    ky::testing::FakeClock clock;
+    std::optional<uint32_t> ended_at;
+    std::string sent_after;
+    caller.Start(clock.Ticks());
+    port.OnPump([&] {
+      clock.AdvanceTicks(1);
+      const std::string sent = port.Sent();
+      port.ClearSent();
+      if (ended_at) sent_after += sent;
+      caller.Receive(std::span(reinterpret_cast<const uint8_t*>(sent.data()), sent.size()), clock.Ticks());
+      caller.Tick(clock.Ticks());
+      const auto out = caller.Output();
+      port.Feed(std::string_view(reinterpret_cast<const char*>(out.data()), out.size()));
+      caller.Consumed(out.size());
+      if (!ended_at && caller.progress().bytes_transferred > 100000) {
+        ended_at = clock.Ticks();
+        port.SetCarrier(false);
+      }
+    });
+    PortLink link(port);
+    Receiver receiver(Settings{}, store);
+    RecordingObserver observer;
+    observer.cancel_when = [&] { return cancel && ended_at.has_value(); };
+    const uint32_t status = RunSession(receiver, link, clock, observer);
+    port.Pump(0);  // what the line still had queued
+    ASSERT_TRUE(ended_at);
+    EXPECT_EQ(status, cancel ? kStatusCancelRequested : kStatusNoCarrier);
+    EXPECT_LE(clock.Ticks() - *ended_at, 18u);
+    EXPECT_FALSE(caller.Finished() && caller.status() == 0);
+    EXPECT_EQ(store.discards, 1);
+    EXPECT_FALSE(store.stored);
+    EXPECT_EQ(sent_after.find(std::string(8, '\x18')) != std::string::npos, cancel);
   }
 }
 
