@@ -8,9 +8,11 @@ namespace ky {
 
 void LocalLog::Write(std::string_view bytes) {
   screen_.Write(bytes);
-  if (kept_ != nullptr) kept_->append(bytes);
+  if (kept_ == nullptr && copy_ == nullptr) return;
+  const std::string text = plain_.Feed(bytes);
+  if (kept_ != nullptr) kept_->append(text);
   if (copy_ == nullptr) return;
-  std::fwrite(bytes.data(), 1, bytes.size(), copy_);
+  std::fwrite(text.data(), 1, text.size(), copy_);
   std::fflush(copy_);
 }
 

@@ -6,12 +6,14 @@
 // running the door without a console still has them in its log. With a
 // terminal they are kept, to be printed once the terminal is given back: the
 // console's screen goes with it, and a crash report would otherwise vanish
-// unread.
+// unread. What leaves the screen this way is plain UTF-8 text: no control
+// sequences, the PC's glyphs as their characters.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "doorkit/local_screen.h"
+#include "platform/console/plain_text.h"
 
 namespace ky {
 
@@ -25,6 +27,7 @@ class LocalLog final : public LocalScreen {
   LocalScreen& screen_;
   std::FILE* copy_;
   std::string* kept_;
+  PlainText plain_;
 };
 
 // True when the parameters hand the caller over on the standard streams:

@@ -1,6 +1,7 @@
 // KYDOOR: the Kyran Stars game door. Started by the board for one caller
 // with the drop file's options; shows the game menu until the caller quits.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "door/local_log.h"
 #include "door/shown_text.h"
 #include "door/usage.h"
+#include "doorkit/charset_choice.h"
 #include "doorkit/door_exit.h"
 #include "doorkit/door_init.h"
 #include "doorkit/kit.h"
@@ -72,6 +74,7 @@ int RunKyDoor(const std::vector<std::string>& parameters) {
     return 1;
   }
   line.CommOpen(kit.caller, local);
+  local.WriteLine(ChooseCallerCharset(kit, std::getenv("KYDOOR_CHARSET")));
   local.WriteLine("Initialed Communication Handler.");
   kit.values.BoardName = std::string(kBoardName);
   kit.values.StatusName = ShownText(kit.caller.CallerName.substr(0, kStatusNameLength));

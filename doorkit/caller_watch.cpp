@@ -13,7 +13,7 @@ void WaitForInput(Kit& kit) {
   }
   Timer timer;
   StartTimer(timer, kit.clock);
-  const auto input = [&] { return kit.line.CharReady() || kit.keyboard.KeyPressed(); };
+  const auto input = [&] { return kit.caller_text.KeyReady() || kit.keyboard.KeyPressed(); };
   const auto wait_until = [&](uint32_t seconds) {
     while (!input() && !SecondsPassed(timer, seconds, kit.clock) && kit.line.CarrierPresent()) IdlePass(kit);
   };

@@ -20,7 +20,7 @@ uint8_t WaitKey(Kit& kit) {
     key = kit.keyboard.ReadKey();
     if (kit.values.SysopKeys) SysopKey(kit, key);
   } else {
-    key = kit.line.ReceiveChar();
+    key = kit.caller_text.ReadKey();
   }
   RefreshStatusLine(kit);
   return key;

@@ -9,6 +9,7 @@
 
 #include "doorkit/caller_column.h"
 #include "doorkit/caller_info.h"
+#include "doorkit/caller_text.h"
 #include "doorkit/interpreted_screen.h"
 #include "doorkit/modem_line.h"
 #include "platform/clock/clock.h"
@@ -30,6 +31,8 @@ struct Kit {
 
   Clock& clock;
   ModemLine& line;
+  // The caller's side of every text and key: the caller's character set.
+  CallerText caller_text{line};
   // The sysop's screen as data (a renderer shows it, tests read it); `local`
   // writes through the interpreter onto it: start-up's messages and every
   // local copy of the caller's output.

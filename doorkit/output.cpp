@@ -11,7 +11,7 @@ constexpr std::string_view kLineEnd = "\r\n";
 
 void SendBytes(Kit& kit, std::string_view bytes) {
   if (!kit.caller.LocalMode) {
-    for (char c : bytes) kit.line.SendChar(static_cast<uint8_t>(c));
+    kit.caller_text.Send(bytes);
   }
   kit.caller_column.Follow(bytes);
   kit.local.Write(bytes);
@@ -40,7 +40,9 @@ void SendLine(Kit& kit, std::string_view text) {
 
 void SendNewLine(Kit& kit) { SendBytes(kit, kLineEnd); }
 
-void ClearScreen(Kit& kit) { SendText(kit, "\x1b[2J"); }
+// Terminals other than the PC's leave the cursor where it was on a clear:
+// the home position follows, so every screen starts at the top.
+void ClearScreen(Kit& kit) { SendText(kit, "\x1b[2J\x1b[H"); }
 
 void EchoChar(Kit& kit, uint8_t character) { SendText(kit, std::string(1, static_cast<char>(character))); }
 

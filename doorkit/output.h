@@ -14,7 +14,7 @@ void SendText(Kit& kit, std::string_view text);
 // The text, then a line end (CR LF) on both sides.
 void SendLine(Kit& kit, std::string_view text);
 void SendNewLine(Kit& kit);
-// Clears the caller's screen and the local main window.
+// Clears the caller's screen and the local main window, cursor at the top.
 void ClearScreen(Kit& kit);
 void EchoChar(Kit& kit, uint8_t character);
 

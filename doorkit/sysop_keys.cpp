@@ -38,7 +38,7 @@ void Chat(Kit& kit) {
         ending = key == kScanF10;
       }
     } else {
-      key = kit.line.ReceiveChar();
+      key = kit.caller_text.ReadKey();
     }
     RefreshStatusLine(kit);
     if (ending) break;

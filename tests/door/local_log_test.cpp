@@ -42,7 +42,10 @@ TEST(LocalLog, WritesTheScreenKeepsAndCopies) {
   ASSERT_NE(copy, nullptr);
   LocalLog log(screen, copy, &kept);
   log.WriteLine("Starting up...");
-  EXPECT_EQ(kept, "Starting up...\r\n");
+  // What leaves the screen is plain UTF-8 text, sequences dropped.
+  log.Write("\x1b[2J\x1b[1;31m\xFE Opening\x1b[");
+  log.WriteLine("0m.");
+  EXPECT_EQ(kept, "Starting up...\n\u25A0 Opening.\n");
   std::rewind(copy);
   char buffer[64] = {};
   EXPECT_EQ(std::fread(buffer, 1, sizeof buffer, copy), kept.size());

@@ -50,7 +50,7 @@ TEST_F(OutputTest, ClearScreenClearsBothSides) {
   Remote();
   SendLine(kit, "old text");
   ClearScreen(kit);
-  EXPECT_EQ(port.Sent(), "old text\r\n\x1b[2J");
+  EXPECT_EQ(port.Sent(), "old text\r\n\x1b[2J\x1b[H");  // every terminal homes the cursor
   EXPECT_EQ(Main(), std::string(23, '\n'));
 }
 

@@ -100,7 +100,7 @@ TEST_F(SysopKeysTest, F8KicksTheCaller) {
     delays.clear();
     keyboard.Push(kF8);
     EXPECT_EQ(ExitCodeOf([&] { WaitKey(kit); }), 0);
-    EXPECT_EQ(port.Sent(), local ? "" : "\x1b[2J" + farewell);
+    EXPECT_EQ(port.Sent(), local ? "" : "\x1b[2J\x1b[H" + farewell);
     EXPECT_EQ(port.Deactivated(), !local);
     EXPECT_EQ(delays, std::vector<int>{100});
     EXPECT_EQ(kit.screen.Dump(1, 4),

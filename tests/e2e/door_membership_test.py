@@ -91,7 +91,7 @@ class DoorMembershipTest(DoorTestCase):
         self.assertEqual(caller.process.wait(timeout=5), 0)
         self.assertEqual(self.read("PUSER1.DAT"), before)
         # Without a terminal the sysop's lines, the reason of the end too, go to the standard output.
-        self.assertIn(b"Program exiting... Carrier lost.\r\nReturning control to BBS.\r\n", caller.door_output())
+        self.assertIn(b"Program exiting... Carrier lost.\nReturning control to BBS.\n", caller.door_output())
 
     def test_alias_with_aliases_on(self):
         self.set_names(1, {3: "Ann Example"})

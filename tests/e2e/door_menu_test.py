@@ -74,7 +74,7 @@ class DoorMenuTest(DoorTestCase):
         self.assertNotIn(b"rz\r", caller.expect(MENU_PROMPT))
         self.quit(caller)
         # The outcome is the sysop's: without a terminal, on the standard output.
-        self.assertRegex(caller.door_output(), rb"\r\nZmodem transfer failed   \d+  \r\n")
+        self.assertRegex(caller.door_output(), rb"\nZmodem transfer failed   \d+  \n")
 
     def test_welcome_of_a_caller_who_plays_nowhere(self):
         caller = self.start("New Caller")
@@ -114,11 +114,12 @@ class DoorMenuTest(DoorTestCase):
 
         caller.type(b"quit\r")
         self.assertEqual(caller.process.wait(timeout=10), 0)
-        log = caller.door_output().decode("cp437")
-        at = [log.find(line + "\r\n") for line in STARTUP_LINES]
+        log = caller.door_output().decode("utf-8")
+        at = [log.find(line + "\n") for line in STARTUP_LINES]
         self.assertNotIn(-1, at, log)
         self.assertEqual(at, sorted(at), log)
-        self.assertIn("COM1", log)  # the line's opening line
+        self.assertIn("\u25a0 Opening: COM1", log)  # the line's opening line, its mark as UTF-8
+        self.assertNotIn("\x1b", log)  # no control sequences in the board's log
 
     def test_help_and_credits(self):
         caller = self.start("Ann Example")

@@ -77,7 +77,7 @@ class StartupTest(ScratchTestCase):
             self.assertRegex(menu[-60:], rb"\(\x1b\[31m(%02d|%02d) \x1b\[33mmin\. left\) Command" % (time_limit, time_limit - 1))
             os.write(master, b"Q\r")
             self.assertEqual(door.wait(timeout=10), 0)
-            self.assertIn(b" Processed BBS Drop file. \r\n", door.stdout.read())
+            self.assertIn(b" Processed BBS Drop file. \n", door.stdout.read())
         finally:
             if door.poll() is None:
                 door.kill()
@@ -92,8 +92,8 @@ class StartupTest(ScratchTestCase):
         door says so after reading the drop file and ends."""
         result = self.run_door(*args)
         self.assertEqual(result.returncode, 1, result.stdout)
-        out = result.stdout.decode("cp437")
-        self.assertIn(" Processed BBS Drop file. \r\nLocal mode needs the sysop's terminal", out)
+        out = result.stdout.decode("utf-8")
+        self.assertIn(" Processed BBS Drop file. \nLocal mode needs the sysop's terminal", out)
         self.assertFalse(os.path.exists(self.path("error.log")))
 
     def test_local_drop_file_on_the_standard_streams(self):
@@ -156,9 +156,9 @@ class StartupTest(ScratchTestCase):
             with self.subTest(args=args):
                 result = self.run_door(*args)
                 self.assertEqual(result.returncode, 0)
-                out = result.stdout.decode("cp437")
-                self.assertIn("This door has crashed.  Please find out where it crashed.\r\n", out)
-                self.assertIn("ERROR %d\r\n%s\r\n\r\nReport error message to Author.\r\n" % (number, message), out)
+                out = result.stdout.decode("utf-8")
+                self.assertIn("This door has crashed.  Please find out where it crashed.\n", out)
+                self.assertIn("ERROR %d\n%s\n\nReport error message to Author.\n" % (number, message), out)
                 self.assertNotIn("Processed BBS Drop file", out)
                 entries = self.crash_entries()
                 self.assertEqual(len(entries), n)
@@ -169,20 +169,20 @@ class StartupTest(ScratchTestCase):
         self.write("Chain.Txt", text_file(32, {10: "24", 16: "900"}))
         result = self.run_door("/D", "/W")
         self.assertEqual(result.returncode, 0)
-        self.assertIn(b"ERROR 7\r\nCommand line arguement overflow.\r\n", result.stdout)
+        self.assertIn(b"ERROR 7\nCommand line arguement overflow.\n", result.stdout)
         self.assertEqual([e[2] for e in self.crash_entries()], ["Command line arguement overflow."])
 
     def test_unwritable_log_still_reports_and_ends_with_zero(self):
         os.mkdir(self.path("error.log"))
         result = self.run_door("/X")
         self.assertEqual(result.returncode, 0)
-        self.assertIn(b"ERROR 2\r\nIncorrect command line arguement.\r\n", result.stdout)
+        self.assertIn(b"ERROR 2\nIncorrect command line arguement.\n", result.stdout)
 
         os.rmdir(self.path("error.log"))
         self.write("error.log", "old entry\r\n", mode=0o444)
         result = self.run_door("/D")
         self.assertEqual(result.returncode, 0)
-        self.assertIn(b"ERROR 4\r\n Door.Sys Does not exist!\r\n", result.stdout)
+        self.assertIn(b"ERROR 4\n Door.Sys Does not exist!\n", result.stdout)
         self.assertEqual(self.read("error.log"), b"old entry\r\n")
 
 

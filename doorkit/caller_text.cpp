@@ -1,0 +1,39 @@
+#include "doorkit/caller_text.h"
+
+namespace ky {
+
+void CallerText::Send(std::string_view text) {
+  if (charset_ == CallerCharset::kUtf8) {
+    for (char c : Cp437ToUtf8(text)) line_.SendChar(static_cast<uint8_t>(c));
+  } else {
+    for (char c : text) line_.SendChar(static_cast<uint8_t>(c));
+  }
+}
+
+void CallerText::Take(uint8_t byte) {
+  if (charset_ == CallerCharset::kCp437) {
+    keys_.push_back(byte);
+    return;
+  }
+  decoded_.clear();
+  decoder_.Feed(byte, decoded_);
+  keys_.insert(keys_.end(), decoded_.begin(), decoded_.end());
+}
+
+bool CallerText::KeyReady() {
+  while (keys_.empty() && line_.CharReady()) Take(line_.ReceiveChar());
+  return !keys_.empty();
+}
+
+uint8_t CallerText::ReadKey() {
+  if (!KeyReady()) return line_.ReceiveChar();  // none: the line says so (255)
+  const uint8_t key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+void CallerText::KeepTyped(std::string_view bytes) {
+  for (char c : bytes) Take(static_cast<uint8_t>(c));
+}
+
+}  // namespace ky

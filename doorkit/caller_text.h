@@ -1,0 +1,45 @@
+#pragma once
+// Where the kit's text output and the caller's keys pass the caller's
+// character set: code page 437 text goes out as it is or as UTF-8, typed
+// UTF-8 comes in as code page 437 keys. File transfers use the port itself
+// and so never pass here: their bytes move untouched.
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "doorkit/caller_charset.h"
+#include "doorkit/modem_line.h"
+#include "platform/console/utf8.h"
+
+namespace ky {
+
+class CallerText {
+ public:
+  explicit CallerText(ModemLine& line) : line_(line) {}
+
+  void SetCharset(CallerCharset charset) { charset_ = charset; }
+  CallerCharset Charset() const { return charset_; }
+
+  // Sends code page 437 text (with control sequences) to the caller.
+  void Send(std::string_view text);
+  // True when a whole key waits (a UTF-8 character whose bytes are not all
+  // in yet is no key).
+  bool KeyReady();
+  // The oldest key; 255 when none waits.
+  uint8_t ReadKey();
+  // Bytes the caller typed before the line was read here (during the
+  // character-set probe), taken as keys ahead of anything typed later.
+  void KeepTyped(std::string_view bytes);
+
+ private:
+  void Take(uint8_t byte);
+
+  ModemLine& line_;
+  CallerCharset charset_ = CallerCharset::kCp437;
+  Utf8KeyDecoder decoder_;
+  std::deque<uint8_t> keys_;
+  std::string decoded_;
+};
+
+}  // namespace ky

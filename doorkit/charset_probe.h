@@ -1,0 +1,51 @@
+#pragma once
+// Asking the caller's terminal whether it speaks UTF-8, as data: the bytes
+// to send, the answers picked out of what comes back, the verdict. The door
+// sends Request(): at the start of the line a cursor-position request, one
+// character that takes two bytes in UTF-8 and one cell on screen, a second
+// request. A terminal that moved one column is a UTF-8 terminal; one that
+// moved two (or answers nothing) shows bytes as they are, and is taken for
+// code page 437. Erase() wipes the marks either way. Bytes that are not
+// answers are what the caller typed meanwhile, kept in order.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "doorkit/caller_charset.h"
+
+namespace ky {
+
+class CharsetProbe {
+ public:
+  static constexpr std::string_view kRequest = "\r\x1b[6n\xC3\xA7\x1b[6n";
+  static constexpr std::string_view kErase = "\r\x1b[K";
+
+  void Feed(uint8_t byte);
+  // Both answers are in.
+  bool Done() const { return answers_ == 2; }
+  // UTF-8 when both answers came and the character moved the cursor one column.
+  CallerCharset Verdict() const;
+  // What the caller typed while the probe ran (code page 437 or UTF-8 bytes,
+  // as the terminal sent them). The start of an answer cut off by the end of
+  // the wait is not among them; a lone ESC is.
+  std::string Typed() const { return pending_.size() == 1 ? typed_ + pending_ : typed_; }
+
+ private:
+  struct Position {
+    int row = 0;
+    int column = 0;
+  };
+  // A possible answer "ESC [ row ; column R" in progress: its bytes so far.
+  std::string pending_;
+  int numbers_[2] = {0, 0};
+  int number_index_ = 0;
+  Position positions_[2];
+  int answers_ = 0;
+  std::string typed_;
+};
+
+// How long the door waits for the answers: about a second, and on a slow
+// line the time the request and its answers take on it besides.
+uint32_t ProbeWaitTicks(uint32_t bits_per_second);
+
+}  // namespace ky
