@@ -87,6 +87,11 @@ void JoinGame(Door& door) {
   Kit& kit = door.kit;
   ClearScreen(kit);
   BlankLine(kit);
+  if (IsReservedName(kit.caller.CallerName)) {
+    // The name entry would read as a free, computer-run or excluded empire.
+    Notice(kit, " Your name is reserved by the game, so you cannot join a game under it.");
+    return;
+  }
   SendLine(kit, "Which game do you wish to join?");
   SendText(kit, "  - ");
   const int16_t game = door.call.CurrentGame = ReadGameNumber(kit);

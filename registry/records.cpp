@@ -1,6 +1,7 @@
 #include "registry/records.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace ky {
 
@@ -80,7 +81,19 @@ PlayerOptionRecord DefaultPlayerOptions() {
   return record;
 }
 
+bool IsReservedName(std::string_view caller_name) {
+  std::string_view name = caller_name.substr(0, kNameCapacity);
+  while (!name.empty() && static_cast<unsigned char>(name.back()) <= ' ') name.remove_suffix(1);
+  const auto same_letters = [name](std::string_view entry) {
+    return std::equal(name.begin(), name.end(), entry.begin(), entry.end(), [](char a, char b) {
+      return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+    });
+  };
+  return same_letters(kNoPlayerYet) || same_letters(kComputerOperated) || same_letters(kNotInUse);
+}
+
 int16_t FindEmpire(const PlayerNameRecord& record, std::string_view caller_name) {
+  if (IsReservedName(caller_name)) return kNoEmpire;
   const std::string_view name = caller_name.substr(0, kNameCapacity);
   for (int m = 0; m < kEmpireCount; ++m) {
     if (record.Names[m] == name) return static_cast<int16_t>(m + 1);

@@ -67,8 +67,14 @@ void ResetPlayerOptions(PlayerOptionRecord& record);
 PlayerNameRecord DefaultPlayerNames();
 PlayerOptionRecord DefaultPlayerOptions();
 
+// Whether a caller's name, cut to 30 characters, reads as one of the three
+// name entries that stand for no caller ("NO PLAYER YET", "COMPUTER
+// OPERATED", "NOT IN USE"), in any case, with blanks or controls after it.
+// Such a name is reserved by the game: it never owns an empire.
+bool IsReservedName(std::string_view caller_name);
+
 // The lowest empire m (1..11) whose name is the caller's name cut to 30
-// characters, byte for byte; 12 when there is none.
+// characters, byte for byte; 12 when there is none or the name is reserved.
 int16_t FindEmpire(const PlayerNameRecord& record, std::string_view caller_name);
 
 // What a listing shows for an empire: the name entry when the alias is

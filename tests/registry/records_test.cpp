@@ -113,9 +113,44 @@ TEST(FindEmpire, FirstExactMatchOr12) {
       {std::string(39, 'L'), 9},        // compared as stored: cut to 30
       {std::string(30, 'L'), 9},
       {std::string(29, 'L'), 12},
-      {std::string(kNoPlayerYet), 1},   // the name entries hold no identity
+      {std::string(kNoPlayerYet), 12},  // the name entries hold no identity
   };
   for (const auto& c : cases) EXPECT_EQ(FindEmpire(record, c.caller), c.empire) << c.caller;
+}
+
+TEST(IsReservedName, ThePlaceholderEntriesInAnyCaseNeverOwnAnEmpire) {
+  struct {
+    std::string caller;
+    bool reserved;
+  } cases[] = {
+      {"NO PLAYER YET", true},
+      {"COMPUTER OPERATED", true},
+      {"NOT IN USE", true},
+      {"no player yet", true},
+      {"Computer Operated", true},
+      {"nOT iN uSE", true},
+      {"NOT IN USE   ", true},
+      {"NO PLAYER YET\t", true},
+      {"NO PLAYER YET" + std::string(20, ' ') + "X", true},  // stored cut to 30 characters
+      {" NOT IN USE", false},
+      {"NOT  IN USE", false},
+      {"NOT IN USER", false},
+      {"NOT IN US", false},
+      {"NO ALIAS YET", false},
+      {"COMPUTER", false},
+      {"", false},
+      {"Ann Example", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsReservedName(c.caller), c.reserved) << c.caller;
+    // A reserved name is found nowhere, even where a free, computer-run or
+    // excluded empire holds it; any other name is found where it stands.
+    PlayerNameRecord record = DefaultPlayerNames();
+    record.Names[3] = std::string(kComputerOperated);
+    record.Names[4] = std::string(kNotInUse);
+    record.Names[9] = c.caller.substr(0, kNameCapacity);
+    EXPECT_EQ(FindEmpire(record, c.caller), c.reserved ? 12 : 10) << c.caller;
+  }
 }
 
 TEST(DisplayName, AliasUnlessUnsetOrSwitchedOff) {
