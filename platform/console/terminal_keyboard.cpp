@@ -5,16 +5,36 @@
 namespace ky {
 
 bool TerminalKeyboard::KeyPressed() {
+  constexpr uint8_t kEscape = 27;
   wint_t value = 0;
+  // An ESC waits for the next key: a letter or digit right behind it makes
+  // the two one Alt key.
+  bool after_escape = false;
   while (pending_.empty()) {
     const int status = terminal_.ReadInput(value);
     if (status == ERR) break;
-    if (status == KEY_CODE_YES && value == KEY_RESIZE) {
+    const bool is_key_code = status == KEY_CODE_YES;
+    if (is_key_code && value == KEY_RESIZE) {
       terminal_.Redraw();
       continue;
     }
-    for (char byte : PcKeyBytes(status == KEY_CODE_YES, value)) pending_.push_back(static_cast<uint8_t>(byte));
+    if (after_escape) {
+      after_escape = false;
+      const std::string alt = is_key_code ? std::string{} : AltKeyBytes(value);
+      if (!alt.empty()) {
+        Push(alt);
+        continue;
+      }
+      pending_.push_back(kEscape);
+    }
+    if (!is_key_code && value == kEscape) {
+      after_escape = true;
+      continue;
+    }
+    const char* name = is_key_code ? terminal_.KeyName(value) : nullptr;
+    Push(PcKeyBytes(is_key_code, value, name ? name : ""));
   }
+  if (after_escape) pending_.push_back(kEscape);
   return !pending_.empty();
 }
 

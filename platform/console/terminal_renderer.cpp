@@ -292,6 +292,12 @@ int TerminalRenderer::ReadInput(wint_t& value) {
   return wget_wch(stdscr, &value);
 }
 
+const char* TerminalRenderer::KeyName(wint_t key_code) {
+  if (!Active()) return nullptr;
+  set_term(screen_);
+  return keyname(static_cast<int>(key_code));
+}
+
 void TerminalRenderer::Close() {
   if (!Active()) return;
   g_restore.armed = false;

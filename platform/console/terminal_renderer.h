@@ -56,6 +56,9 @@ class TerminalRenderer {
   // One key from the terminal without waiting, as wget_wch answers (ERR
   // when none): the input side for TerminalKeyboard.
   int ReadInput(wint_t& value);
+  // keyname() of a key code ReadInput gave, for this terminal: the terminfo
+  // name of a key ncurses has no constant for.
+  const char* KeyName(wint_t key_code);
   int InputDescriptor() const { return Active() ? input_fd_ : -1; }
 
  private:

@@ -48,13 +48,24 @@ class DoorConsoleTest(DoorTestCase):
             time.sleep(0.05)
         return int(self.read("exit-code"))
 
-    def test_sysop_watches_a_caller(self):
-        self.set_names(1, {6: "Wanda Watched"})
+    def caller_on_a_line(self, name):
+        """Starts the door in tmux with `name` calling on a pseudo-terminal."""
         master, slave = os.openpty()
         self.addCleanup(os.close, master)
         self.addCleanup(os.close, slave)
-        self.start_in_tmux("Wanda Watched", "COM1:", "KYDOOR_COM1=%s" % shlex.quote(os.ttyname(slave)))
-        caller = Caller(self, master, None)
+        self.start_in_tmux(name, "COM1:", "KYDOOR_COM1=%s" % shlex.quote(os.ttyname(slave)))
+        return Caller(self, master, None)
+
+    def caller_past_the_opening(self, name):
+        """As caller_on_a_line, with the two opening pauses answered."""
+        caller = self.caller_on_a_line(name)
+        caller.answer(b"(Press a key to continue)", b" ")
+        caller.answer(b"Press any key to continue.", b" ")
+        return caller
+
+    def test_sysop_watches_a_caller(self):
+        self.set_names(1, {6: "Wanda Watched"})
+        caller = self.caller_on_a_line("Wanda Watched")
         caller.answer(b"(Press a key to continue)", b" ")
         self.wait_screen("Myrrhal Ascendancy in Game 1.")
         rows = self.wait_screen("Wanda Watched", row=24)
@@ -82,19 +93,29 @@ class DoorConsoleTest(DoorTestCase):
         self.assertIn("Program exiting... Carrier lost.", rows)
 
     def test_sysop_throws_the_caller_out_during_a_join(self):
-        master, slave = os.openpty()
-        self.addCleanup(os.close, master)
-        self.addCleanup(os.close, slave)
-        self.start_in_tmux("Kim Kicked", "COM1:", "KYDOOR_COM1=%s" % shlex.quote(os.ttyname(slave)))
-        caller = Caller(self, master, None)
-        caller.answer(b"(Press a key to continue)", b" ")
-        caller.answer(b"Press any key to continue.", b" ")
+        caller = self.caller_past_the_opening("Kim Kicked")
         caller.answer(MENU_PROMPT, b"J\r")
         caller.expect(b"  - ")
         self.tmux("send-keys", "-t", "door", "F8")
         caller.expect(b"kicking you of this door.")
         self.assertEqual(self.exit_code(), 0)
         self.assertEqual(self.names(1), ["NO PLAYER YET"] * 11)
+
+    def test_sysop_keys_without_a_use_are_refused_inside_a_line(self):
+        caller = self.caller_past_the_opening("Rita Refused")
+        caller.answer(MENU_PROMPT, b"zy")
+        caller.expect(b"zy")
+        # Alt-X, F11 and Shift-Tab: each reaches the door as 0 and a scan
+        # code, which a line refuses; Alt-X is no longer ESC and an "x".
+        for key in ("M-x", "F11", "BTab"):
+            self.tmux("send-keys", "-t", "door", key)
+        reject = b"\x18\x18\x18\x08\x08\x08   \x08\x08\x08"
+        caller.expect(reject * 3)
+        caller.type(b"\r")
+        caller.expect(b" Input entered is not a valid command ")
+        self.wait_screen("Input entered is not a valid command")
+        caller.answer(MENU_PROMPT, b"Q\r")
+        self.assertEqual(self.exit_code(), 0)
 
     def test_sysop_plays_in_local_mode(self):
         self.start_in_tmux("Sysop Local", "COM0:")

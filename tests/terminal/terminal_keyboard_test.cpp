@@ -38,6 +38,22 @@ const KeyCase kKeyCases[] = {
     {"tmux-256color", "\x1b[1~", "\0\x47"s},  {"tmux-256color", "\x1b[4~", "\0\x4f"s},
     {"screen", "\x1b[20~", "\0\x43"s},        {"screen", "\x1bOA", "\0\x48"s},
     {"vt100", "\x1bOP", "\0\x3b"s},           {"vt100", "\x1bOA", "\0\x48"s},
+    // F11 and F12; Shift-, Ctrl- and Alt-F1 and -F10; Ctrl-cursor; Shift-Tab.
+    {"xterm", "\x1b[23~", "\0\x85"s},       {"xterm", "\x1b[24~", "\0\x86"s},
+    {"xterm", "\x1b[1;2P", "\0\x54"s},      {"xterm", "\x1b[21;2~", "\0\x5d"s},
+    {"xterm", "\x1b[1;5P", "\0\x5e"s},      {"xterm", "\x1b[21;5~", "\0\x67"s},
+    {"xterm", "\x1b[1;3P", "\0\x68"s},      {"xterm", "\x1b[21;3~", "\0\x71"s},
+    {"xterm", "\x1b[1;5D", "\0\x73"s},      {"xterm", "\x1b[1;5C", "\0\x74"s},
+    {"xterm", "\x1b[1;5H", "\0\x77"s},      {"xterm", "\x1b[1;5F", "\0\x75"s},
+    {"xterm", "\x1b[5;5~", "\0\x84"s},      {"xterm", "\x1b[6;5~", "\0\x76"s},
+    {"xterm", "\x1b[Z", "\0\x0f"s},         {"xterm", "\x1b[1;2D", "\0\x4b"s},
+    {"tmux-256color", "\x1b[1;5D", "\0\x73"s}, {"tmux-256color", "\x1b[24~", "\0\x86"s},
+    {"screen", "\x1b[Z", "\0\x0f"s},
+    // Alt with a letter or digit comes as ESC and the character.
+    {"xterm", "\x1bx", "\0\x2d"s},          {"xterm", "\x1bX", "\0\x2d"s},
+    {"xterm", "\x1b" "1", "\0\x78"s},       {"tmux-256color", "\x1bq", "\0\x10"s},
+    {"xterm", "a\x1bmb", "a\0\x32" "b"s},    {"xterm", "\x1b!", "\x1b!"s},
+    {"xterm", "\x1b\x1b[1;5D", "\x1b\0\x73"s}, {"xterm", "\x1b", "\x1b"s},
 };
 
 TEST(TerminalKeyboard, TerminalByteSequencesBecomePcKeys) {
@@ -69,13 +85,71 @@ TEST(TerminalKeyboard, HeadlessHasNoKeysAndNothingToWaitOn) {
   renderer.Refresh();  // nothing to draw on, nothing happens
 }
 
-TEST(PcKeyBytes, KeyCodesWithoutAPcKeyAreDropped) {
-  EXPECT_EQ(PcKeyBytes(true, KEY_F(11)), "");
-  EXPECT_EQ(PcKeyBytes(true, KEY_MOUSE), "");
-  EXPECT_EQ(PcKeyBytes(true, KEY_BACKSPACE), "\x08");
-  EXPECT_EQ(PcKeyBytes(true, KEY_ENTER), "\r");
-  EXPECT_EQ(PcKeyBytes(true, KEY_A1), "\0\x47"s);
+TEST(PcKeyBytes, ExtendedKeysBecomeTheirPcScanCodes) {
+  struct {
+    const char* name;
+    int key;
+    const char* key_name;
+    std::string pc_key;
+  } cases[] = {
+      {"F1", KEY_F(1), "", "\0\x3b"s},
+      {"F10", KEY_F(10), "", "\0\x44"s},
+      {"F11", KEY_F(11), "", "\0\x85"s},
+      {"F12", KEY_F(12), "", "\0\x86"s},
+      {"Shift-F1", KEY_F(13), "", "\0\x54"s},
+      {"Shift-F10", KEY_F(22), "", "\0\x5d"s},
+      {"Shift-F12", KEY_F(24), "", "\0\x88"s},
+      {"Ctrl-F1", KEY_F(25), "", "\0\x5e"s},
+      {"Ctrl-F10", KEY_F(34), "", "\0\x67"s},
+      {"Ctrl-F12", KEY_F(36), "", "\0\x8a"s},
+      {"Ctrl-Shift-F1 as Ctrl-F1", KEY_F(37), "", "\0\x5e"s},
+      {"Alt-F1", KEY_F(49), "", "\0\x68"s},
+      {"Alt-F10", KEY_F(58), "", "\0\x71"s},
+      {"Alt-F12", KEY_F(60), "", "\0\x8c"s},
+      {"Alt-Shift-F3 as Alt-F3", KEY_F(63), "", "\0\x6a"s},
+      {"F64 has no PC key", KEY_F(64), "", ""},
+      {"Shift-Tab", KEY_BTAB, "", "\0\x0f"s},
+      {"Shift-Left as Left", KEY_SLEFT, "", "\0\x4b"s},
+      {"Shift-Up as Up", 600, "kUP", "\0\x48"s},
+      {"Ctrl-Left", 550, "kLFT5", "\0\x73"s},
+      {"Ctrl-Right", 565, "kRIT5", "\0\x74"s},
+      {"Ctrl-Home", 540, "kHOM5", "\0\x77"s},
+      {"Ctrl-End", 535, "kEND5", "\0\x75"s},
+      {"Ctrl-PgUp", 560, "kPRV5", "\0\x84"s},
+      {"Ctrl-PgDn", 555, "kNXT5", "\0\x76"s},
+      {"Ctrl-Up", 571, "kUP5", "\0\x8d"s},
+      {"Ctrl-Del", 524, "kDC5", "\0\x93"s},
+      {"Ctrl-Shift-Left as Ctrl-Left", 551, "kLFT6", "\0\x73"s},
+      {"Alt-Left", 548, "kLFT3", "\0\x9b"s},
+      {"Alt-PgDn", 556, "kNXT3", "\0\xa1"s},
+      {"Ctrl-Alt-Del as Alt-Del", 527, "kDC7", "\0\xa3"s},
+      {"unknown modifier", 552, "kLFT9", ""},
+      {"unknown name", 700, "kxIN", ""},
+      {"mouse", KEY_MOUSE, "KEY_MOUSE", ""},
+      {"backspace", KEY_BACKSPACE, "", "\x08"},
+      {"keypad Enter", KEY_ENTER, "", "\r"},
+      {"keypad Home", KEY_A1, "", "\0\x47"s},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PcKeyBytes(true, c.key, c.key_name), c.pc_key) << c.name;
   EXPECT_EQ(PcKeyBytes(false, 0x1b), "\x1b");
+}
+
+TEST(AltKeyBytes, LettersAndDigitsGiveTheirKeysScanCodes) {
+  // The PC keyboard's scan codes, key by key.
+  const std::string letters = "qwertyuiopasdfghjklzxcvbnm";
+  const int scans[] = {16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 30, 31, 32, 33, 34, 35, 36, 37, 38, 44, 45, 46, 47, 48, 49, 50};
+  for (size_t i = 0; i < letters.size(); ++i) {
+    const std::string pc_key{'\0', static_cast<char>(scans[i])};
+    EXPECT_EQ(AltKeyBytes(static_cast<uint8_t>(letters[i])), pc_key) << letters[i];
+    EXPECT_EQ(AltKeyBytes(static_cast<uint8_t>(letters[i] - 'a' + 'A')), pc_key) << letters[i];
+  }
+  const std::string digits = "1234567890-=";
+  for (size_t i = 0; i < digits.size(); ++i) {
+    EXPECT_EQ(AltKeyBytes(static_cast<uint8_t>(digits[i])), (std::string{'\0', static_cast<char>(120 + i)})) << digits[i];
+  }
+  for (uint32_t other : {0u, 0x1bu, 0x0du, uint32_t{' '}, uint32_t{'!'}, uint32_t{'['}, 0xe9u, 0x3b1u}) {
+    EXPECT_EQ(AltKeyBytes(other), "") << other;
+  }
 }
 
 }  // namespace
