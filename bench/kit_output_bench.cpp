@@ -11,7 +11,7 @@
 #include "doorkit/kit.h"
 #include "doorkit/macros.h"
 #include "doorkit/output.h"
-#include "platform/line/memory_port.h"
+#include "fakes/memory_port.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "doorkit/text_helpers.h"
+#include "platform/text/text_helpers.h"
 #include "platform/files/dos_path.h"
 #include "platform/process/runtime_error.h"
 

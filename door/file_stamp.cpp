@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "doorkit/text_helpers.h"
+#include "platform/text/text_helpers.h"
 #include "platform/files/dos_path.h"
 
 namespace ky {

@@ -10,7 +10,7 @@
 #include "doorkit/input.h"
 #include "doorkit/output.h"
 #include "doorkit/show_text_file.h"
-#include "doorkit/text_helpers.h"
+#include "platform/text/text_helpers.h"
 #include "registry/faction_names.h"
 #include "registry/file_names.h"
 #include "registry/registry_files.h"

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "doorkit/door_init.h"
 #include "platform/line/line_address.h"
 
 namespace ky {
@@ -17,13 +18,9 @@ void LocalLog::Write(std::string_view bytes) {
 }
 
 bool LineOnStandardStreams(const std::vector<std::string>& parameters) {
-  bool fossil = false;
-  for (const std::string& parameter : parameters) {
-    if (parameter.size() >= 2 && parameter[0] == '/' && (parameter[1] == 'F' || parameter[1] == 'f')) fossil = true;
-  }
   const char* line = std::getenv("KYDOOR_LINE");
   const auto address = ParseLineAddress(line == nullptr ? "" : line);
-  return fossil && address && address->kind == LineAddress::Kind::kStandardStreams;
+  return LineHandedOver(parameters) && address && address->kind == LineAddress::Kind::kStandardStreams;
 }
 
 }  // namespace ky

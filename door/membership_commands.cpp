@@ -8,7 +8,7 @@
 #include "door/shared_screens.h"
 #include "doorkit/input.h"
 #include "doorkit/output.h"
-#include "doorkit/text_helpers.h"
+#include "platform/text/text_helpers.h"
 #include "registry/faction_names.h"
 #include "registry/registry_files.h"
 

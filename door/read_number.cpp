@@ -2,7 +2,7 @@
 
 #include "doorkit/input.h"
 #include "doorkit/output.h"
-#include "doorkit/text_helpers.h"
+#include "platform/text/text_helpers.h"
 #include "registry/records.h"
 
 namespace ky {

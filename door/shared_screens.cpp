@@ -6,7 +6,7 @@
 #include "door/fixed_screens.h"
 #include "doorkit/input.h"
 #include "doorkit/output.h"
-#include "doorkit/text_helpers.h"
+#include "platform/text/text_helpers.h"
 #include "registry/faction_names.h"
 
 namespace ky {

@@ -6,7 +6,7 @@
 #include "doorkit/file_checks.h"
 #include "doorkit/input.h"
 #include "doorkit/output.h"
-#include "doorkit/text_helpers.h"
+#include "platform/text/text_helpers.h"
 #include "doorkit/transfer_file.h"
 #include "registry/file_names.h"
 

@@ -8,7 +8,7 @@
 #include "doorkit/door_exit.h"
 #include "doorkit/door_settings.h"
 #include "doorkit/file_checks.h"
-#include "doorkit/text_helpers.h"
+#include "platform/text/text_helpers.h"
 #include "platform/files/dos_path.h"
 
 namespace ky {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -90,6 +91,16 @@ std::optional<StartupError> ReadDropFile(StartupState& state, std::string_view p
 
 }  // namespace
 
+char OptionLetter(std::string_view parameter) {
+  if (parameter.size() < 2 || parameter[0] != '/') return 0;
+  return Upper(parameter[1]);
+}
+
+bool LineHandedOver(const std::vector<std::string>& parameters) {
+  return std::any_of(parameters.begin(), parameters.end(),
+                     [](const std::string& parameter) { return OptionLetter(parameter) == 'F'; });
+}
+
 DropFileLocation LocateDropFile(std::string_view parameter, std::string_view base_name) {
   if (parameter.size() <= 2) return {std::string(base_name), false};
   std::string directory(parameter.substr(2));
@@ -105,9 +116,8 @@ std::optional<StartupError> ReadCommandLine(const std::vector<std::string>& para
   if (parameters.size() > 3) return StartupError{kTooManyParameters, ""};
   StartupState state{caller, clock};
   for (const std::string& parameter : parameters) {
-    if (parameter.size() < 2 || parameter[0] != '/') return StartupError{kBadParameter, ""};
     std::optional<StartupError> error;
-    switch (Upper(parameter[1])) {
+    switch (OptionLetter(parameter)) {
       case 'A': caller.AliasOff = true; break;
       case 'D': error = ReadDropFile(state, parameter, "Door.Sys", DropFileKind::kDoorSys); break;
       case 'F': caller.UseFossil = true; break;

@@ -29,6 +29,13 @@ struct DropFileLocation {
   bool operator==(const DropFileLocation&) const = default;
 };
 
+// The letter of an option parameter in upper case ('F' for "/f..."), or 0
+// when the parameter is no option.
+char OptionLetter(std::string_view parameter);
+
+// True when one of the parameters is /F: the board hands the line over.
+bool LineHandedOver(const std::vector<std::string>& parameters);
+
 // Where the drop file of a parameter is: the text after the option letter
 // (for /R after its node digit is removed) is the directory of `base_name`.
 DropFileLocation LocateDropFile(std::string_view parameter, std::string_view base_name);

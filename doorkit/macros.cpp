@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "doorkit/text_helpers.h"
+#include "platform/text/text_helpers.h"
 
 namespace ky {
 

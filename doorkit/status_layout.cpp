@@ -1,7 +1,7 @@
 #include "doorkit/status_layout.h"
 
 #include "doorkit/door_settings.h"
-#include "doorkit/text_helpers.h"
+#include "platform/text/text_helpers.h"
 
 namespace ky {
 

@@ -1,6 +1,6 @@
 #include "nightly/arguments.h"
 
-#include "doorkit/text_helpers.h"
+#include "platform/text/text_helpers.h"
 
 namespace ky {
 

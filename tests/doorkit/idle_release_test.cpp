@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fakes/recording_screen.h"
-#include "platform/line/memory_port.h"
+#include "fakes/memory_port.h"
 
 namespace ky {
 namespace {

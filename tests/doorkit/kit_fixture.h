@@ -13,7 +13,7 @@
 #include "doorkit/kit.h"
 #include "fakes/fake_clock.h"
 #include "fakes/scripted_keyboard.h"
-#include "platform/line/memory_port.h"
+#include "fakes/memory_port.h"
 
 namespace ky::testing {
 

@@ -10,8 +10,8 @@
 #include "fakes/fake_clock.h"
 #include "fakes/recording_screen.h"
 #include "fakes/scratch_dir.h"
+#include "fakes/memory_port.h"
 #include "platform/process/runtime_error.h"
-#include "platform/line/memory_port.h"
 
 namespace ky {
 namespace {

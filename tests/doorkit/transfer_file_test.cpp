@@ -13,7 +13,7 @@
 #include "fakes/recording_screen.h"
 #include "fakes/scratch_dir.h"
 #include "fakes/scripted_keyboard.h"
-#include "platform/line/memory_port.h"
+#include "fakes/memory_port.h"
 #include "platform/zmodem/link.h"
 #include "platform/zmodem/receiver.h"
 #include "platform/zmodem/sender.h"

@@ -8,7 +8,7 @@
 
 #include "doorkit/door_exit.h"
 #include "fakes/recording_screen.h"
-#include "platform/line/memory_port.h"
+#include "fakes/memory_port.h"
 
 namespace ky {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "fakes/fake_clock.h"
 #include "memory_files.h"
-#include "platform/line/memory_port.h"
+#include "fakes/memory_port.h"
 #include "platform/zmodem/driver.h"
 #include "platform/zmodem/link.h"
 #include "platform/zmodem/receiver.h"

@@ -1,4 +1,4 @@
-#include "doorkit/text_helpers.h"
+#include "platform/text/text_helpers.h"
 
 namespace ky {
 

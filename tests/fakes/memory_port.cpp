@@ -1,4 +1,4 @@
-#include "platform/line/memory_port.h"
+#include "fakes/memory_port.h"
 
 namespace ky {
 
