@@ -10,7 +10,6 @@
 #include "doorkit/input.h"
 #include "doorkit/output.h"
 #include "doorkit/show_text_file.h"
-#include "platform/text/text_helpers.h"
 #include "registry/faction_names.h"
 #include "registry/file_names.h"
 #include "registry/registry_files.h"
@@ -39,10 +38,10 @@ void ShowListedGame(Door& door) {
     result_stamp = FileStamp(ResultFileName(game, empire));
   }
   BlankLine(kit);
-  SendLine(kit, "\x1b[40m$WHITE$Game " + NumberText(game) + " $YELLOW$");
+  SendLine(kit, "\x1b[40m$WHITE$Game " + std::to_string(game) + " $YELLOW$");
   BlankLine(kit);
   if (result_stamp) {
-    SendLine(kit, "Date/Time of your PLAYER" + NumberText(empire) + ".RST file - " + *result_stamp);
+    SendLine(kit, "Date/Time of your PLAYER" + std::to_string(empire) + ".RST file - " + *result_stamp);
   } else {
     SendLine(kit, plays ? "This game has not started yet... There are no .RST files in dir."
                         : "You have no .RST file to download.");
@@ -75,8 +74,8 @@ void ShowLog(Door& door, const LogView& view) {
   const bool plays = door.PlaysIn(game);
   ClearScreen(kit);
   BlankLine(kit);
-  SendLine(kit, plays ? "$BLUE$You are in \x1b[40mGame " + NumberText(game) + ". "
-                      : "$BLUE$This is game number " + NumberText(game) + ".");
+  SendLine(kit, plays ? "$BLUE$You are in \x1b[40mGame " + std::to_string(game) + ". "
+                      : "$BLUE$This is game number " + std::to_string(game) + ".");
   BlankLine(kit);
   const std::string marker = std::string("\x1b[34m") + box::kSmallSquare;
   if (plays) {

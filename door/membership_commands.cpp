@@ -42,7 +42,7 @@ void PickEmpire(Door& door, int16_t game) {
   Kit& kit = door.kit;
   for (;;) {
     BlankLine(kit);
-    SendLine(kit, "\x1b[40m$WHITE$Game " + NumberText(game) + " $YELLOW$");
+    SendLine(kit, "\x1b[40m$WHITE$Game " + std::to_string(game) + " $YELLOW$");
     BlankLine(kit);
     BlankLine(kit);
     ShowEmpireTable(door);

@@ -45,7 +45,7 @@ void ShowIntroScreen(Kit& kit) { Send(kit, IntroScreen()); }
 
 std::string YouControlLine(int empire, int game) {
   return std::string("\x1b[34m") + box::kSmallSquare + " $CYAN$You control " + TrimmedRight(FactionName(empire)) +
-         " in Game " + NumberText(game) + ".";
+         " in Game " + std::to_string(game) + ".";
 }
 
 }  // namespace ky

@@ -6,7 +6,6 @@
 #include "doorkit/file_checks.h"
 #include "doorkit/input.h"
 #include "doorkit/output.h"
-#include "platform/text/text_helpers.h"
 #include "doorkit/transfer_file.h"
 #include "registry/file_names.h"
 
@@ -60,7 +59,7 @@ void DownloadResultFile(Door& door) {
   }
   ClearScreen(kit);
   SendLine(kit, "  ");
-  SendLine(kit, "Get ready to receive your PLAYER" + NumberText(empire) + ".RST file via Z-Modem.");
+  SendLine(kit, "Get ready to receive your PLAYER" + std::to_string(empire) + ".RST file via Z-Modem.");
   TransferFile(kit, kProtocolZmodem, false, path);
   BlankLine(kit);
 }
@@ -72,7 +71,7 @@ void UploadTurnFile(Door& door) {
   const int16_t empire = door.SlotIn(*game);
   ClearScreen(kit);
   SendLine(kit, "  ");
-  SendLine(kit, "Start sending PLAYER" + NumberText(empire) + ".TRN file now via Z-Modem.");
+  SendLine(kit, "Start sending PLAYER" + std::to_string(empire) + ".TRN file now via Z-Modem.");
   SendLine(kit, "After the transfer is over, you may have to hit ENTER once or twice");
   SendLine(kit, "to get back to the menu. ");
   TransferFile(kit, kProtocolZmodem, true, TurnFileName(*game, empire));

@@ -8,7 +8,6 @@
 #include "doorkit/door_exit.h"
 #include "doorkit/door_settings.h"
 #include "doorkit/file_checks.h"
-#include "platform/text/text_helpers.h"
 #include "platform/files/dos_path.h"
 
 namespace ky {
@@ -50,9 +49,10 @@ std::string StartupErrorMessage(const StartupError& error) {
 }
 
 std::string CrashEntry(std::string_view message, const LocalTime& now) {
-  std::string entry = "This Door has just crashed.  Time : " + NumberText(now.hour) + ":" + NumberText(now.minute) +
-                      ":" + NumberText(now.second) + "  \r\n";
-  entry += "Date : " + NumberText(now.month) + "/" + NumberText(now.day) + "/" + NumberText(now.year) + ".\r\n";
+  std::string entry = "This Door has just crashed.  Time : " + std::to_string(now.hour) + ":" +
+                      std::to_string(now.minute) + ":" + std::to_string(now.second) + "  \r\n";
+  entry += "Date : " + std::to_string(now.month) + "/" + std::to_string(now.day) + "/" + std::to_string(now.year) +
+           ".\r\n";
   entry.append(message);
   entry += "\r\n\r\n";
   return entry;
@@ -70,7 +70,7 @@ void ReportStartupError(const StartupError& error, LocalScreen& screen, const Cl
   screen.WriteLine("");
   screen.WriteLine("This door has crashed.  Please find out where it crashed.");
   screen.WriteLine(kCrashAuthorLine);
-  screen.WriteLine("ERROR " + NumberText(error.number));
+  screen.WriteLine("ERROR " + std::to_string(error.number));
   WriteCrashEntry(log_fd, StartupErrorMessage(error), screen, clock);
   screen.WriteLine("");
   screen.WriteLine("Report error message to Author.");

@@ -2,8 +2,6 @@
 
 namespace ky {
 
-uint8_t DetectMultitasker() { return 0; }
-
 IdleRelease::IdleRelease(ModemLine& line, const Keyboard* keyboard, PollFunction poll)
     : line_(line), keyboard_(keyboard), poll_(std::move(poll)) {}
 

@@ -16,9 +16,6 @@ namespace ky {
 // poll(2) or a stand-in for tests.
 using PollFunction = std::function<int(pollfd* descriptors, nfds_t count, int timeout_ms)>;
 
-// The kind of multitasker found at start (0: none); there is none on Linux.
-uint8_t DetectMultitasker();
-
 class IdleRelease {
  public:
   // Input on the line or the keyboard ends the wait at once; the slice only

@@ -45,7 +45,7 @@ std::vector<StatusWrite> Row(int row, const std::vector<std::pair<uint8_t, std::
 
 std::vector<StatusWrite> StatusLineLayout(const CallerInfo& caller, const KitValues& values, int16_t minutes_left,
                                           const LocalTime& now) {
-  const std::string node = caller.PCBoardFile ? NumberText(caller.NodeNumber) : "1";
+  const std::string node = caller.PCBoardFile ? std::to_string(caller.NodeNumber) : "1";
   std::string connection;
   if (caller.PCBoardFile) {
     connection = "(" + caller.ConnectText + ") ";

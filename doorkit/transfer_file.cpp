@@ -117,7 +117,7 @@ TransferKit TransferKitOf(Kit& kit) {
 }
 
 FileTransfer::FileTransfer(TransferKit kit)
-    : kit_(std::move(kit)), window_(kit_.screen, kit_.local, kit_.line) {}
+    : kit_(std::move(kit)), window_(kit_.screen) {}
 
 uint32_t FileTransfer::TransferFile(uint8_t /*protocol*/, bool receive, const std::string& path) {
   window_.TransferDirection = receive ? kDoorReceives : kDoorSends;

@@ -1,9 +1,7 @@
 #include "doorkit/transfer_window.h"
 
-#include <new>
 #include <utility>
 
-#include "doorkit/door_exit.h"
 #include "doorkit/transfer_figures.h"
 
 namespace ky {
@@ -142,8 +140,7 @@ std::vector<StatusWrite> TransferValuesLayout(const TransferFigures& f, bool emp
   return writes;
 }
 
-TransferWindow::TransferWindow(ScreenModel& screen, LocalScreen& local, ModemLine& line)
-    : screen_(screen), local_(local), line_(line) {}
+TransferWindow::TransferWindow(ScreenModel& screen) : screen_(screen) {}
 
 void TransferWindow::Draw(const std::vector<StatusWrite>& writes) {
   for (const StatusWrite& write : writes) screen_.WriteAt(write.row, write.column, write.attribute, write.text);
@@ -152,11 +149,7 @@ void TransferWindow::Draw(const std::vector<StatusWrite>& writes) {
 void TransferWindow::ShowTransferStatus(const TransferFigures& figures, bool starting, bool ending) {
   if (starting) {
     if (saved_) screen_.RestoreRect(*saved_);
-    try {
-      saved_ = screen_.SaveRect(kTransferBox);
-    } catch (const std::bad_alloc&) {
-      EndForWantOfMemory(local_, line_);
-    }
+    saved_ = screen_.SaveRect(kTransferBox);
     Draw(TransferBoxLayout(TransferDirection));
     Draw(LineSettingsLayout(figures));
   }
@@ -167,13 +160,6 @@ void TransferWindow::ShowTransferStatus(const TransferFigures& figures, bool sta
     screen_.RestoreRect(*saved_);
     saved_.reset();
   }
-}
-
-void EndForWantOfMemory(LocalScreen& local, ModemLine& line) {
-  local.WriteLine("Insufficient memory ");
-  local.WriteLine("1");
-  line.CommClose();
-  throw DoorExit{1};
 }
 
 }  // namespace ky

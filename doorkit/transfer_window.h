@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "doorkit/local_screen.h"
-#include "doorkit/modem_line.h"
 #include "doorkit/status_layout.h"
 #include "platform/console/screen_model.h"
 #include "platform/line/port.h"
@@ -62,8 +60,7 @@ std::vector<StatusWrite> TransferValuesLayout(const TransferFigures& figures, bo
 
 class TransferWindow {
  public:
-  // `local` and `line` serve the one failure: no memory for the saved area.
-  TransferWindow(ScreenModel& screen, LocalScreen& local, ModemLine& line);
+  explicit TransferWindow(ScreenModel& screen);
 
   // Set before each transfer: chooses the title and the "sent:"/"received:" labels.
   uint8_t TransferDirection = kDoorSends;
@@ -78,17 +75,10 @@ class TransferWindow {
   void Draw(const std::vector<StatusWrite>& writes);
 
   ScreenModel& screen_;
-  LocalScreen& local_;
-  ModemLine& line_;
   std::optional<SavedRect> saved_;
   // Carries over from one transfer to the next: a count below it means a
   // new transfer, whose bar starts empty.
   uint32_t last_transferred_ = 0;
 };
-
-// No memory to save the screen under the window: "Insufficient memory " and
-// "1" on the local screen, the port switched off as CommClose does, and the
-// program ends with exit code 1 (a DoorExit).
-[[noreturn]] void EndForWantOfMemory(LocalScreen& local, ModemLine& line);
 
 }  // namespace ky

@@ -18,8 +18,6 @@ std::string TwoDigits(int16_t number) {
   return text;
 }
 
-std::string NumberText(int64_t number) { return std::to_string(number); }
-
 int16_t DigitsToInt(std::string_view text) {
   int64_t value = 0;
   for (char c : text) {
@@ -29,7 +27,5 @@ int16_t DigitsToInt(std::string_view text) {
   }
   return static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFF));
 }
-
-uint16_t MinWord(uint16_t a, uint16_t b) { return a < b ? a : b; }
 
 }  // namespace ky

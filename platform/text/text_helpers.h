@@ -14,14 +14,9 @@ std::string TrimmedRight(std::string_view text);
 // Decimal text of a signed 16-bit number, one-character results get a "0" in front.
 std::string TwoDigits(int16_t number);
 
-// Plain decimal text, no padding.
-std::string NumberText(int64_t number);
-
 // The digits of the text (everything else dropped, the minus sign too) read
 // as a signed 32-bit number, 0 when there are none or they overflow 32 bits;
 // the result is its low 16 bits.
 int16_t DigitsToInt(std::string_view text);
-
-uint16_t MinWord(uint16_t a, uint16_t b);
 
 }  // namespace ky

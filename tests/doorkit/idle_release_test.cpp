@@ -57,8 +57,6 @@ PollFunction Recording(std::vector<PollCall>& calls) {
   };
 }
 
-TEST(IdleReleaseTest, NoMultitaskerOnLinux) { EXPECT_EQ(DetectMultitasker(), 0); }
-
 TEST(IdleReleaseTest, WaitsOneSliceOnTheLineAndTheKeyboard) {
   DescriptorPort port(7);
   ModemLine line(port);

@@ -6,9 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "doorkit/door_exit.h"
-#include "fakes/recording_screen.h"
-#include "fakes/memory_port.h"
 
 namespace ky {
 namespace {
@@ -79,10 +76,7 @@ TransferFigures Handshake() {
 
 struct WindowTest : ::testing::Test {
   ScreenModel screen;
-  testing::RecordingScreen local;
-  MemoryPort port;
-  ModemLine line{port};
-  TransferWindow window{screen, local, line};
+  TransferWindow window{screen};
 };
 
 TEST_F(WindowTest, UploadStartMiddleAndEnd) {
@@ -186,7 +180,6 @@ TEST_F(WindowTest, UploadStartMiddleAndEnd) {
   EXPECT_EQ(AllCells(screen), before);
   EXPECT_EQ(screen.CursorRow(), cursor_row);
   EXPECT_EQ(screen.CursorColumn(), cursor_col);
-  EXPECT_EQ(local.Text(), "");  // nothing through the normal text output
 }
 
 TEST_F(WindowTest, DownloadTitleAndLabels) {
@@ -236,21 +229,6 @@ TEST_F(WindowTest, WideValuesStayInsideTheBox) {
   EXPECT_EQ(text[8].substr(49, 11), "7279999998|");  // throughput cut at the inner edge
   EXPECT_EQ(screen.At(16, 70), outside);
   for (const std::string& row : text) EXPECT_TRUE(row.back() == '|' || row.back() == '}' || row.back() == ']' || row.back() == ')') << row;
-}
-
-TEST_F(WindowTest, NoMemoryEndsTheDoorWithCodeOne) {
-  CallerInfo remote;
-  remote.LocalMode = false;
-  line.CommOpen(remote, local);
-  local.Reset();
-  try {
-    EndForWantOfMemory(local, line);
-    FAIL() << "returned";
-  } catch (const DoorExit& exit) {
-    EXPECT_EQ(exit.code, 1);
-  }
-  EXPECT_EQ(local.Text(), "Insufficient memory \r\n1\r\n");
-  EXPECT_TRUE(port.Deactivated());
 }
 
 }  // namespace

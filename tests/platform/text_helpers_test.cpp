@@ -27,12 +27,6 @@ TEST(TwoDigits, PadsOnlySingleCharacters) {
   for (const auto& c : cases) EXPECT_EQ(TwoDigits(c.n), c.text);
 }
 
-TEST(NumberText, PlainDecimal) {
-  EXPECT_EQ(NumberText(0), "0");
-  EXPECT_EQ(NumberText(-42), "-42");
-  EXPECT_EQ(NumberText(4000000000LL), "4000000000");
-}
-
 TEST(DigitsToInt, KeepsDigitsOnlyAndLow16Bits) {
   struct {
     std::string text;
@@ -44,11 +38,6 @@ TEST(DigitsToInt, KeepsDigitsOnlyAndLow16Bits) {
       {"0007", 7},
   };
   for (const auto& c : cases) EXPECT_EQ(DigitsToInt(c.text), c.value) << c.text;
-}
-
-TEST(MinWord, Smaller) {
-  EXPECT_EQ(MinWord(3, 65535), 3);
-  EXPECT_EQ(MinWord(65535, 4), 4);
 }
 
 }  // namespace
