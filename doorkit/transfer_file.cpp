@@ -1,6 +1,12 @@
 #include "doorkit/transfer_file.h"
 
+#include <sys/statvfs.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "platform/zmodem/disk_files.h"
@@ -30,18 +36,36 @@ constexpr int kSettleWaits = 40;
 // Waits without input that end a transfer's aftermath (about 200 ms).
 constexpr int kQuietWaits = 4;
 
+// The free space of the file system that holds `path`, for an unprivileged
+// writer; none when it cannot be told.
+uint64_t FreeSpaceFor(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  struct statvfs fs {};
+  if (statvfs(dir.c_str(), &fs) != 0) return UINT64_MAX;  // the store's own open reports the fault
+  return static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
+}
+
 // The engine's FileStore as the door gives it: each announced file is
-// stored at the door's path, whatever it was called.
+// stored at the door's path, whatever it was called, if it fits its room.
 class UploadStore final : public zmodem::FileStore {
  public:
-  explicit UploadStore(const std::string& path) : path_(path) {}
+  UploadStore(const std::string& path, uint64_t limit, uint64_t& room) : path_(path), limit_(limit), room_(room) {}
 
   uint32_t Open(const zmodem::FileInfo& offered) override {
     shown_name_ = path_;
     store_.emplace(path_);
+    room_ = UploadRoom(limit_, FreeSpaceFor(store_->target()));
+    written_ = 0;
+    if (offered.size_known && offered.size > room_) return zmodem::kStatusTooLarge;
     return store_->Open(offered);
   }
-  uint32_t Write(std::span<const uint8_t> bytes) override { return store_ ? store_->Write(bytes) : 103; }
+  uint32_t Write(std::span<const uint8_t> bytes) override {
+    if (!store_) return 103;
+    written_ += bytes.size();
+    if (written_ > room_) return zmodem::kStatusTooLarge;
+    return store_->Write(bytes);
+  }
   uint32_t Commit() override { return store_ ? store_->Commit() : 103; }
   void Discard() override {
     if (store_) store_->Discard();
@@ -51,6 +75,9 @@ class UploadStore final : public zmodem::FileStore {
 
  private:
   const std::string& path_;
+  uint64_t limit_;
+  uint64_t& room_;
+  uint64_t written_ = 0;
   std::string shown_name_;
   std::optional<zmodem::DiskFileStore> store_;
 };
@@ -99,6 +126,27 @@ class WindowObserver final : public zmodem::SessionObserver {
 
 }  // namespace
 
+uint64_t UploadLimitSetting(const char* value) {
+  if (value == nullptr) return kDefaultMaxUpload;
+  const std::string_view text(value);
+  uint64_t number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  const std::string_view unit(end, text.data() + text.size() - end);
+  if (error != std::errc() || unit.size() > 1) return kDefaultMaxUpload;
+  const int shift = unit.empty() ? 0 : unit == "K" || unit == "k" ? 10 : unit == "M" || unit == "m" ? 20 : -1;
+  if (shift < 0 || number > (UINT64_MAX >> shift)) return kDefaultMaxUpload;
+  return number << shift;
+}
+
+uint64_t UploadRoom(uint64_t limit, uint64_t free_bytes) {
+  return std::min(limit, free_bytes > kDiskReserve ? free_bytes - kDiskReserve : 0);
+}
+
+std::string TooLargeLine(uint64_t room) {
+  return " The file is larger than the " + std::to_string(room) +
+         " bytes this board takes for it: it was not stored.";
+}
+
 zmodem::Settings DoorZmodemSettings() {
   zmodem::Settings s;
   s.crc32 = true;
@@ -113,7 +161,10 @@ zmodem::Settings DoorZmodemSettings() {
 TransferKit TransferKitOf(Kit& kit) {
   const bool software_flow = kit.caller.SoftwareFlow;
   const bool hardware_flow = !kit.caller.UseFossil;
-  return TransferKit{kit.line, kit.screen, *kit.sysop_lines, kit.clock, software_flow, hardware_flow, kit.refresh, kit.delay};
+  return TransferKit{kit.line,          kit.screen,    *kit.sysop_lines,
+                     kit.clock,         software_flow, hardware_flow,
+                     kit.refresh,       kit.delay,     HangupSignalled,
+                     UploadLimitSetting(std::getenv("KYDOOR_MAX_UPLOAD"))};
 }
 
 FileTransfer::FileTransfer(TransferKit kit)
@@ -143,6 +194,7 @@ uint32_t FileTransfer::TransferFile(uint8_t /*protocol*/, bool receive, const st
   }
   kit_.local.WriteLine("");
   SettleLine(*port);
+  if (receive && status == zmodem::kStatusTooLarge) TellTooLarge();
   return status;
 }
 
@@ -154,7 +206,7 @@ uint32_t FileTransfer::Run(Port& port, bool receive, const std::string& path) {
   zmodem::PortLink link(port);
   const zmodem::Settings settings = DoorZmodemSettings();
   if (receive) {
-    UploadStore store(path);
+    UploadStore store(path, kit_.max_upload, upload_room_);
     WindowObserver observer(window_, kit_, port, &store);
     zmodem::Receiver receiver(settings, store);
     return zmodem::RunSession(receiver, link, kit_.clock, observer);
@@ -163,6 +215,12 @@ uint32_t FileTransfer::Run(Port& port, bool receive, const std::string& path) {
   zmodem::DiskFileSource source({path});
   zmodem::Sender sender(settings, source);
   return zmodem::RunSession(sender, link, kit_.clock, observer);
+}
+
+void FileTransfer::TellTooLarge() {
+  const std::string line = TooLargeLine(upload_room_);
+  for (const char c : line + "\r\n") kit_.line.SendChar(static_cast<uint8_t>(c));
+  kit_.local.WriteLine(line);
 }
 
 void FileTransfer::SettleLine(Port& port) {

@@ -34,6 +34,22 @@ inline constexpr uint8_t kProtocolZmodem = 6;
 // (platform/zmodem/status.h).
 inline constexpr uint32_t kTransferPortNotOpen = 8902;
 
+// The largest upload the door takes unless KYDOOR_MAX_UPLOAD says otherwise.
+inline constexpr uint64_t kDefaultMaxUpload = 1u << 20;
+// What an upload must leave free on the file system it is stored on, so
+// that the registry and the logs can still be written.
+inline constexpr uint64_t kDiskReserve = 1u << 20;
+
+// KYDOOR_MAX_UPLOAD's value: bytes, or KiB with K, or MiB with M after the
+// digits; the default when it is missing or not such a number.
+uint64_t UploadLimitSetting(const char* value);
+// The room an upload has: the limit, but no more than the free space of
+// its file system less the reserve.
+uint64_t UploadRoom(uint64_t limit, uint64_t free_bytes);
+// What the caller and the local screen are told when an upload was refused
+// or stopped for its size.
+std::string TooLargeLine(uint64_t room);
+
 // The door's Zmodem set-up: CRC-32, 1024-byte blocks, each handshake answer
 // waited for 10 seconds 5 times, the closing exchange 364 ticks 3 times.
 zmodem::Settings DoorZmodemSettings();
@@ -53,11 +69,13 @@ struct TransferKit {
   // True once the door is told to end (SIGHUP, SIGTERM): the transfer ends
   // at once with the cancel sequence.
   std::function<bool()> told_to_end = HangupSignalled;
+  // The largest file an upload may store (see UploadRoom).
+  uint64_t max_upload = kDefaultMaxUpload;
 };
 
 // The door run's kit as a transfer sees it: hardware flow is on wherever
 // the door drives the device (not on a line the board hands over), software
-// flow when the sysop asked for it.
+// flow when the sysop asked for it; the upload limit from KYDOOR_MAX_UPLOAD.
 TransferKit TransferKitOf(Kit& kit);
 
 // The process-wide transfer state: the status window (whose last
@@ -71,13 +89,19 @@ class FileTransfer {
   // `path` (receive true); the protocol number is not examined. Reports the
   // outcome on the local screen and returns the final status (0 = success).
   // In local mode (no port) it says so on the local screen and moves nothing.
+  // A received file larger than its room (UploadRoom) is refused when the
+  // caller's program announces its size (ZSKIP), and stopped once its data
+  // passes the room; the caller and the local screen are then told why.
   uint32_t TransferFile(uint8_t protocol, bool receive, const std::string& path);
 
   const TransferWindow& window() const { return window_; }
 
  private:
   uint32_t Run(Port& port, bool receive, const std::string& path);
+  // The room of the last upload, for the line that tells why it was refused.
+  uint64_t upload_room_ = 0;
   void SettleLine(Port& port);
+  void TellTooLarge();
 
   TransferKit kit_;
   TransferWindow window_;

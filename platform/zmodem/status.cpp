@@ -102,6 +102,7 @@ constexpr StatusRow kStatusRows[] = {
     {9933, "Zmodem - not allowed to overwrite file"},
     {9934, "Zmodem - never got proper handshake"},
     {9935, "Zmodem - no files to receive"},
+    {9936, "Zmodem - file larger than allowed"},
     {9940, "Unexpected data in modem result"},
     {9941, "Modem response - CONNECT"},
     {9942, "Modem response - RING"},

@@ -21,6 +21,7 @@ inline constexpr uint32_t kStatusBadFilePosition = 9931;
 inline constexpr uint32_t kStatusFileDoesNotExist = 9932;
 inline constexpr uint32_t kStatusNoHandshake = 9934;
 inline constexpr uint32_t kStatusNoFiles = 9935;
+inline constexpr uint32_t kStatusTooLarge = 9936;  // more than the receiver takes
 inline constexpr uint32_t kStatusNoCarrier = 9943;
 
 // The text for a code, looked up with the code modulo 10000: "Ok" for 0,

@@ -184,6 +184,63 @@ TEST_F(TransferTest, UploadEndsWithinASecondOfAHangupSignal) {
   EXPECT_EQ(FilesBelow(dir.Path()), std::vector<std::string>{"GAME2/PLAYER5.TRN"});
 }
 
+// An upload larger than the limit: refused when the caller's program
+// announces its size, stopped once the data passes the limit when the
+// announcement understates it. The caller and the local screen are told
+// why, and the previous file stays.
+TEST_F(TransferTest, UploadLargerThanTheLimitIsRefusedOrStopped) {
+  struct Case {
+    const char* what;
+    std::optional<uint32_t> announced;
+    uint32_t peer_status;  // how the caller's program ends
+  };
+  const Case cases[] = {
+      {"announced", std::nullopt, zmodem::kStatusSkipFile},
+      {"understated", 500, zmodem::kStatusCancelRequested},
+  };
+  dir.Write("GAME2/PLAYER5.TRN", "yesterday's orders");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemorySource source({MemoryFile{"PLAYER5.TRN", AsBytes(RandomBytes(30000, 5)), false, c.announced}});
+    peer = std::make_unique<zmodem::Sender>(peer_settings, source);
+    peer_started = false;
+    local.Reset();
+    std::string caller_saw;
+    peer_hook = [&](zmodem::Engine&, uint32_t) { caller_saw += port.Sent(); };
+    TransferKit kit{line, screen, local, clock, false, true, {}, {}};
+    kit.max_upload = 20000;
+    FileTransfer transfer(kit);
+    EXPECT_EQ(transfer.TransferFile(kProtocolZmodem, true, "GAME2\\PLAYER5.TRN"), zmodem::kStatusTooLarge);
+    caller_saw += port.Sent();
+    const std::string why = " The file is larger than the 20000 bytes this board takes for it: it was not stored.";
+    EXPECT_EQ(local.Text(), "\r\nZmodem transfer failed   9936  \r\n\r\n" + why + "\r\n");
+    EXPECT_NE(caller_saw.find(why + "\r\n"), std::string::npos);
+    EXPECT_TRUE(peer->Finished());
+    EXPECT_EQ(peer->status(), c.peer_status);
+    // Refused before any data, or stopped before the end of the file.
+    EXPECT_LT(peer->progress().bytes_transferred, c.announced ? 30000u : 1u);
+    EXPECT_EQ(testing::ScratchDir::Read(dir / "GAME2/PLAYER5.TRN"), "yesterday's orders");
+    EXPECT_EQ(FilesBelow(dir.Path()), std::vector<std::string>{"GAME2/PLAYER5.TRN"});
+  }
+}
+
+TEST(UploadLimitTest, SettingRoomAndLine) {
+  struct Setting {
+    const char* value;
+    uint64_t limit;
+  };
+  const Setting settings[] = {
+      {nullptr, 1u << 20}, {"", 1u << 20},     {"5000", 5000},          {"64K", 64u << 10}, {"2M", 2u << 20},
+      {"2m", 2u << 20},    {"0", 0},           {"12x", 1u << 20},       {"-5", 1u << 20},   {"1MB", 1u << 20},
+      {" 5", 1u << 20},    {"99999999999999999999", 1u << 20},         {"17592186044416M", 1u << 20},
+  };
+  for (const Setting& s : settings) EXPECT_EQ(UploadLimitSetting(s.value), s.limit) << (s.value ? s.value : "unset");
+  const uint64_t mib = 1u << 20;
+  EXPECT_EQ(UploadRoom(mib, 100 * mib), mib);          // the limit
+  EXPECT_EQ(UploadRoom(mib, mib + 300000), 300000u);  // the free space less the reserve
+  EXPECT_EQ(UploadRoom(mib, mib / 2), 0u);            // less free than the reserve
+}
+
 TEST_F(TransferTest, UploadIntoAMissingGameDirectoryFails) {
   MemorySource source({MemoryFile{"PLAYER1.TRN", AsBytes("orders")}});
   peer = std::make_unique<zmodem::Sender>(peer_settings, source);
@@ -289,6 +346,7 @@ TEST(TransferKitOfTest, FlowStatesFollowTheLineLayer) {
   Kit kit(clock, line, screen, keyboard);
   kit.caller.SoftwareFlow = true;
   TransferKit uart = TransferKitOf(kit);
+  EXPECT_EQ(uart.max_upload, kDefaultMaxUpload);
   ASSERT_TRUE(uart.told_to_end.target<bool (*)()>());
   EXPECT_EQ(*uart.told_to_end.target<bool (*)()>(), &HangupSignalled);
   EXPECT_TRUE(uart.software_flow);

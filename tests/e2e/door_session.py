@@ -131,9 +131,9 @@ class DoorTestCase(ScratchTestCase):
                 for m in range(11)]
 
     # --- the door ------------------------------------------------------------
-    def start(self, name="Ann Example", *options, streams=False, node=None):
+    def start(self, name="Ann Example", *options, streams=False, node=None, environment=None):
         """Starts the door for the caller; returns the Caller. A node number puts
-        the drop file in that node's directory."""
+        the drop file in that node's directory; `environment` adds variables."""
         drop = "/D"
         if node is not None:
             drop += self.path("node%d" % node)
@@ -143,6 +143,7 @@ class DoorTestCase(ScratchTestCase):
         master, slave = os.openpty()
         env = dict(os.environ)
         env.pop("KYDOOR_LINE", None)
+        env.update(environment or {})
         if streams:
             process = subprocess.Popen([KYDOOR, drop, "/F", *options], cwd=self.dir, env=env,
                                        stdin=slave, stdout=slave, stderr=subprocess.DEVNULL)

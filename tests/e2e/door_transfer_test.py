@@ -82,6 +82,25 @@ class DoorTransferTest(DoorTestCase):
                 caller.expect(MENU_PROMPT)
         self.quit(caller)
 
+    def test_upload_larger_than_the_limit_is_refused(self):
+        self.write("GAME2/PLAYER5.TRN", b"yesterday's orders")
+        self.write("caller/big.trn", os.urandom(6000))
+        caller = self.start("Ann Example", environment={"KYDOOR_MAX_UPLOAD": "4K"})
+        self.enter_menu(caller)
+        caller.type(b"U\r")
+        caller.answer(GAME_PROMPT, b"2\r")
+        caller.expect(b"**\x18B01")  # the door's ZRINIT
+        _, errors = self.caller_program(caller, "sz", "big.trn")
+        self.assertIn(b"skipped", errors)
+        caller.expect(b" The file is larger than the 4096 bytes this board takes for it: it was not stored.\r\n")
+        caller.expect(b" Press RETURN to Continue....")
+        caller.type(b"\r")
+        caller.expect(MENU_PROMPT)
+        self.quit(caller)
+        self.assertEqual(self.read("GAME2/PLAYER5.TRN"), b"yesterday's orders")
+        self.assertEqual(sorted(os.listdir(self.path("GAME2"))), ["PLAYER5.TRN"])
+        self.assertIn(b"Zmodem transfer failed   9936", caller.door_output())
+
     def test_not_a_player_and_no_result_yet(self):
         caller = self.start("Ann Example")
         self.enter_menu(caller)

@@ -16,6 +16,7 @@ struct MemoryFile {
   std::string name;
   std::vector<uint8_t> bytes;
   bool missing = false;
+  std::optional<uint32_t> announced_size = std::nullopt;  // a size other than the true one
 };
 
 class MemorySource final : public FileSource {
@@ -24,7 +25,8 @@ class MemorySource final : public FileSource {
   Next OpenNext(FileInfo& info, uint32_t& status) override {
     if (next_ >= files_.size()) return Next::kNone;
     current_ = &files_[next_++];
-    info = FileInfo{current_->name, static_cast<uint32_t>(current_->bytes.size()), true, 0};
+    info = FileInfo{current_->name, current_->announced_size.value_or(static_cast<uint32_t>(current_->bytes.size())),
+                    true, 0};
     if (current_->missing) {
       status = kStatusFileDoesNotExist;
       return Next::kFailed;
