@@ -20,8 +20,15 @@ void CallerText::Take(uint8_t byte) {
   keys_.insert(keys_.end(), decoded_.begin(), decoded_.end());
 }
 
+void CallerText::Receive(uint8_t byte) {
+  if (!late_answers_) return Take(byte);
+  late_answers_->Feed(byte);
+  KeepTyped(late_answers_->TakeTyped(!line_.CharReady()));
+  if (late_answers_->Done()) late_answers_.reset();
+}
+
 bool CallerText::KeyReady() {
-  while (keys_.empty() && line_.CharReady()) Take(line_.ReceiveChar());
+  while (keys_.empty() && line_.CharReady()) Receive(line_.ReceiveChar());
   return !keys_.empty();
 }
 

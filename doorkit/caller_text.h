@@ -5,10 +5,12 @@
 // and so never pass here: their bytes move untouched.
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "doorkit/caller_charset.h"
+#include "doorkit/charset_probe.h"
 #include "doorkit/modem_line.h"
 #include "platform/console/utf8.h"
 
@@ -31,8 +33,12 @@ class CallerText {
   // Bytes the caller typed before the line was read here (during the
   // character-set probe), taken as keys ahead of anything typed later.
   void KeepTyped(std::string_view bytes);
+  // A probe whose answers are not all in: they are picked out of what
+  // arrives until they are.
+  void AwaitLateAnswers(const CharsetProbe& probe) { late_answers_ = probe; }
 
  private:
+  void Receive(uint8_t byte);
   void Take(uint8_t byte);
 
   ModemLine& line_;
@@ -40,6 +46,7 @@ class CallerText {
   Utf8KeyDecoder decoder_;
   std::deque<uint8_t> keys_;
   std::string decoded_;
+  std::optional<CharsetProbe> late_answers_;
 };
 
 }  // namespace ky

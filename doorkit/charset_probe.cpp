@@ -1,6 +1,7 @@
 #include "doorkit/charset_probe.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/clock/clock.h"
 
@@ -43,6 +44,14 @@ void CharsetProbe::Feed(uint8_t byte) {
   typed_ += pending_;
   pending_.clear();
   Feed(byte);
+}
+
+std::string CharsetProbe::TakeTyped(bool nothing_follows) {
+  if (nothing_follows && pending_.size() == 1) {
+    typed_ += pending_;
+    pending_.clear();
+  }
+  return std::exchange(typed_, {});
 }
 
 CallerCharset CharsetProbe::Verdict() const {

@@ -6,7 +6,9 @@
 // request. A terminal that moved one column is a UTF-8 terminal; one that
 // moved two (or answers nothing) shows bytes as they are, and is taken for
 // code page 437. Erase() wipes the marks either way. Bytes that are not
-// answers are what the caller typed meanwhile, kept in order.
+// answers are what the caller typed meanwhile, kept in order. Answers that
+// come after the wait are still picked out (CallerText goes on feeding the
+// probe until both are in), so that they never reach the door as keys.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,10 +27,11 @@ class CharsetProbe {
   bool Done() const { return answers_ == 2; }
   // UTF-8 when both answers came and the character moved the cursor one column.
   CallerCharset Verdict() const;
-  // What the caller typed while the probe ran (code page 437 or UTF-8 bytes,
-  // as the terminal sent them). The start of an answer cut off by the end of
-  // the wait is not among them; a lone ESC is.
-  std::string Typed() const { return pending_.size() == 1 ? typed_ + pending_ : typed_; }
+  // What the caller typed (code page 437 or UTF-8 bytes, as the terminal
+  // sent them) since the last call. When nothing more has arrived, an ESC
+  // held back as the possible start of an answer is the Esc key, and comes
+  // too; a longer start of an answer waits for its end.
+  std::string TakeTyped(bool nothing_follows);
 
  private:
   struct Position {

@@ -75,11 +75,30 @@ TEST_F(CharsetChoiceTest, KeysTypedDuringTheProbeAreKeptInOrder) {
   for (const uint8_t key : std::string("ab\x82\x1b[A\x1b" "cd")) EXPECT_EQ(WaitKey(kit), key);
 }
 
-TEST_F(CharsetChoiceTest, TheStartOfAnAnswerCutOffByTheWaitIsNoKey) {
-  Remote();
-  port.Feed("\x1b[5;1R\x1b[5;");
-  EXPECT_EQ(ChooseCallerCharset(kit, nullptr), "Caller's character set: CP437 (no answer from the terminal).");
-  EXPECT_EQ(KeysLeft(), "");
+TEST_F(CharsetChoiceTest, AnswersAfterTheWaitAreNoKeysEither) {
+  struct {
+    const char* name;
+    std::string in_time;
+    std::vector<std::string> later;  // each arrives alone
+    std::string keys;
+  } const cases[] = {
+      {"the end of an answer", "\x1b[5;1R\x1b[5;", {"2R", "x"}, "x"},
+      {"both answers", "a", {"\x1b[5;1R\x1b[5;2Rb", "c"}, "abc"},
+      {"the Esc key alone", "", {"\x1b", "d"}, "\x1b" "d"},
+      {"an arrow key", "", {"\x1b[A"}, "\x1b[A"},
+  };
+  for (const auto& c : cases) {
+    Remote();
+    port.Feed(c.in_time);
+    EXPECT_EQ(ChooseCallerCharset(kit, nullptr), "Caller's character set: CP437 (no answer from the terminal).");
+    std::string keys;
+    for (const std::string& bytes : c.later) {
+      port.Feed(bytes);
+      keys += KeysLeft();
+    }
+    EXPECT_EQ(keys, c.keys) << c.name;
+    EXPECT_EQ(kit.caller_text.Charset(), CallerCharset::kCp437) << c.name;  // the choice stands
+  }
 }
 
 TEST_F(CharsetChoiceTest, ASettingFixesTheSetWithoutAProbe) {
