@@ -9,6 +9,7 @@
 #include "door/door.h"
 #include "door/door_texts.h"
 #include "door/local_log.h"
+#include "door/registry_wait.h"
 #include "door/shown_text.h"
 #include "door/usage.h"
 #include "doorkit/charset_choice.h"
@@ -49,6 +50,7 @@ int RunKyDoor(const std::vector<std::string>& parameters) {
   AttachTerminal(kit, terminal);
   LocalLog local(kit.local, terminal.Active() || line_on_streams ? nullptr : stdout, &kept.text);
   kit.sysop_lines = &local;
+  RegistryWait registry_wait(kit);
   // Whatever ends the run, the sysop's terminal shows the last of it.
   struct FinalRefresh {
     TerminalRenderer& terminal;

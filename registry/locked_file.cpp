@@ -10,6 +10,7 @@
 
 #include "platform/files/dos_path.h"
 #include "platform/process/runtime_error.h"
+#include "registry/lock_wait.h"
 
 namespace ky {
 
@@ -33,10 +34,14 @@ LockedFile::LockedFile(std::string_view name, Lock lock, std::string_view place)
     close(fd_);
     throw RuntimeError(kAccessDenied, PlaceOn(place, name_));
   }
-  const int operation = lock == Lock::kShared ? LOCK_SH : LOCK_EX;
-  while (flock(fd_, operation) != 0) {
-    if (errno == EINTR) continue;
-    const int err = errno;
+  int err = 0;
+  try {
+    err = TakeLock(fd_, lock == Lock::kShared ? LOCK_SH : LOCK_EX);
+  } catch (...) {
+    close(fd_);  // the wait ended the program's work
+    throw;
+  }
+  if (err != 0) {
     close(fd_);
     FailWithErrno(err, place, name_);
   }

@@ -12,7 +12,8 @@ class LockedFile {
  public:
   enum class Lock { kShared, kExclusive };
 
-  // Opens the existing file (DOS-style name) and waits for the lock.
+  // Opens the existing file (DOS-style name) and waits for the lock as the
+  // program's LockWait says.
   // `place` names the operation in error messages ("ReadPlayerNames").
   LockedFile(std::string_view name, Lock lock, std::string_view place);
   ~LockedFile();
