@@ -37,8 +37,12 @@ void RunGame(int game, const NightlyArguments& arguments, ProgramRunner& runner,
     for (int m = 1; m <= kEmpireCount; ++m) turn_files[m - 1] = FileExists(TurnFileName(game, m));
     const std::string list =
         PlayGameNight(held.records.Names, held.records.Options, turn_files, arguments.InactivityLimit);
-    runner.Run("cplayer.exe", " GAME" + n + " /" + list);
-    runner.Run("host.exe", " GAME" + n + " ");
+    const auto run = [&](std::string_view program, const std::string& tail) {
+      const std::string trouble = ProgramTrouble(runner.Run(program, tail));
+      if (!trouble.empty()) console("GAME" + n + ": " + std::string(program) + " " + trouble + "; the night goes on.");
+    };
+    run("cplayer.exe", " GAME" + n + " /" + list);
+    run("host.exe", " GAME" + n + " ");
   } else {
     console("GAME" + n + " does not have enough players yet...There are ");
     console(std::to_string(players) + " players, but you need at least " + x + " to play.");

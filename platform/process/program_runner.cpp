@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/files/dos_path.h"
 
@@ -36,14 +37,36 @@ ProgramOutcome SpawnProgramRunner::Run(std::string_view program, std::string_vie
 
   ProgramOutcome outcome;
   pid_t pid = 0;
-  if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return outcome;
+  // The exec's own failure (missing, not executable) comes back here too.
+  if (const int err = posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ); err != 0) {
+    outcome.start_error = err;
+    return outcome;
+  }
   outcome.started = true;
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return outcome;
   }
   if (WIFEXITED(status)) outcome.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
   return outcome;
+}
+
+std::string ProgramTrouble(const ProgramOutcome& outcome) {
+  if (!outcome.started) {
+    switch (outcome.start_error) {
+      case ENOENT: return "is missing";
+      case EACCES: return "is not executable";
+      case ENOEXEC: return "is not a program this system can run";
+      default: return std::string("could not be started: ") + std::strerror(outcome.start_error);
+    }
+  }
+  if (outcome.signal != 0) {
+    const char* name = strsignal(outcome.signal);
+    return "was killed by signal " + std::to_string(outcome.signal) + (name ? std::string(" (") + name + ")" : "");
+  }
+  if (outcome.exit_code != 0) return "ended with exit status " + std::to_string(outcome.exit_code);
+  return "";
 }
 
 }  // namespace ky

@@ -13,8 +13,16 @@ std::vector<std::string> SplitCommandTail(std::string_view tail);
 
 struct ProgramOutcome {
   bool started = false;
-  int exit_code = -1;  // -1 when it did not start or ended by a signal
+  int exit_code = -1;    // -1 when it did not start or ended by a signal
+  int start_error = 0;   // errno of a start that failed (ENOENT, EACCES, ENOEXEC)
+  int signal = 0;        // the signal that ended it, or 0
+  bool operator==(const ProgramOutcome&) const = default;
 };
+
+// Why a program did not do its work, for the console ("is missing", "was
+// killed by signal 9 (Killed)", "ended with exit status 3"); empty when it
+// started and ended with status 0.
+std::string ProgramTrouble(const ProgramOutcome& outcome);
 
 class ProgramRunner {
  public:

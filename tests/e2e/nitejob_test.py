@@ -2,6 +2,7 @@
 cplayer.exe and host.exe scripts that record the arguments they get."""
 import os
 import subprocess
+import time
 import unittest
 
 from kytest import ScratchTestCase, program
@@ -229,13 +230,46 @@ class NitejobTest(ScratchTestCase):
         self.assertFalse(os.path.exists(self.path("PUSER3.DAT")))
         self.assertEqual([c[1] for c in self.calls()], ["GAME1", "GAME1"])
 
-    def test_missing_programs_are_not_noticed(self):
+    def test_failing_programs_are_named_and_the_night_goes_on(self):
         os.remove(self.path("cplayer.exe"))
-        os.remove(self.path("host.exe"))
+        self.write("host.exe", STAND_IN + "exit 3\n", 0o755)
         self.players(1, range(1, 12))
-        self.nitejob()
-        self.assertEqual(self.missed(1), [1] * 11)
+        self.players(2, range(1, 12))
+        out = self.nitejob()
+        for game in (1, 2):
+            self.assertEqual(self.game_lines(out, game)[3:5], [
+                b"GAME%d: cplayer.exe is missing; the night goes on." % game,
+                b"GAME%d: host.exe ended with exit status 3; the night goes on." % game,
+            ])
+            self.assertEqual(self.missed(game), [1] * 11)
 
+    def test_a_second_run_at_the_same_time_changes_nothing(self):
+        # host.exe keeps the first night going until the test removes its flag file.
+        self.write("host.exe", STAND_IN + "touch host.running\nwhile [ -e hold.flag ]; do sleep 0.05; done\n", 0o755)
+        self.write("hold.flag", "")
+        self.players(1, range(1, 12))
+        first = subprocess.Popen([program("nitejob")], cwd=self.dir, stdout=subprocess.DEVNULL)
+        self.addCleanup(first.wait, timeout=20)
+        self.addCleanup(lambda: os.path.exists(self.path("hold.flag")) and os.remove(self.path("hold.flag")))
+        end = time.monotonic() + 10
+        while not os.path.exists(self.path("host.running")):
+            self.assertLess(time.monotonic(), end, "host.exe never started")
+            time.sleep(0.02)
+
+        def board():
+            return {os.path.join(top, name): self.read(os.path.join(top, name))
+                    for top, _, names in os.walk(self.dir) for name in names}
+        before = board()
+        second = subprocess.run([program("nitejob")], cwd=self.dir, capture_output=True, timeout=20)
+        self.assertEqual(second.returncode, 1)
+        self.assertEqual(second.stdout, b"NITEJOB is already running in this directory: this run stops and changes nothing.\n")
+        self.assertEqual(board(), before)
+
+        os.remove(self.path("hold.flag"))
+        self.assertEqual(first.wait(timeout=20), 0)
+        self.assertEqual([c[0] for c in self.calls()], ["./cplayer.exe", "./host.exe"])
+        self.assertEqual(self.missed(1), [1] * 11)  # the night counted once
+        self.nitejob()  # and the next night runs
 
 if __name__ == "__main__":
     unittest.main()

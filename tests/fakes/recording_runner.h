@@ -20,10 +20,12 @@ class RecordingRunner final : public ProgramRunner {
   ProgramOutcome Run(std::string_view program, std::string_view tail) override {
     calls.push_back({std::string(program), std::string(tail)});
     if (on_run) on_run(calls.back());
-    return {true, 0};
+    return outcome;
   }
 
   std::vector<Call> calls;
+  // What every run reports.
+  ProgramOutcome outcome{true, 0};
   std::function<void(const Call&)> on_run;
 };
 

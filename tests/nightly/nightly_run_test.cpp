@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <filesystem>
 
 #include "platform/process/runtime_error.h"
@@ -110,6 +112,37 @@ TEST(NightlyRun, ProgramsRunWhileTheGameIsHeld) {
   night.Run();
   ASSERT_EQ(night.runner.calls.size(), 2u);
   EXPECT_EQ(ReadPlayerOptions(1).Entries[10].MissedTurns, 1);
+}
+
+TEST(NightlyRun, ProgramThatFailsIsNamedAndTheNightGoesOn) {
+  struct {
+    const char* name;
+    ProgramOutcome outcome;
+    std::string trouble;
+  } cases[] = {
+      {"missing", {false, -1, ENOENT, 0}, "is missing"},
+      {"not executable", {false, -1, EACCES, 0}, "is not executable"},
+      {"killed", {true, -1, 0, 9}, "was killed by signal 9 (Killed)"},
+      {"failed", {true, 2, 0, 0}, "ended with exit status 2"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir(true);
+    AddPlayers(1, 1, 11);
+    Night night;
+    night.runner.outcome = c.outcome;
+    night.Run();
+    const Lines game1(night.lines.begin() + 8, night.lines.begin() + 13);
+    EXPECT_EQ(game1, (Lines{
+                         "GAME1 has more than 9 players so host will run...",
+                         "There BETTER be a GAME1 subdirectory with the game files present.",
+                         " ",
+                         "GAME1: cplayer.exe " + c.trouble + "; the night goes on.",
+                         "GAME1: host.exe " + c.trouble + "; the night goes on.",
+                     }))
+        << c.name;
+    EXPECT_EQ(night.runner.calls.size(), 2u) << c.name;
+    EXPECT_EQ(ReadPlayerOptions(1).Entries[0].MissedTurns, 1) << c.name;  // written back all the same
+  }
 }
 
 TEST(NightlyRun, BadRegistryFileStopsBeforeWritingThatGame) {

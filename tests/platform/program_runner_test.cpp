@@ -55,5 +55,31 @@ TEST(SpawnProgramRunner, MissingProgramIsNotStartedNotEvenFromThePath) {
   EXPECT_FALSE(std::filesystem::exists(dir / "ran"));
 }
 
+TEST(SpawnProgramRunner, EveryWayAProgramFailsIsNamed) {
+  struct {
+    const char* name;
+    const char* contents;  // null: no such file
+    mode_t mode;
+    std::string trouble;
+  } cases[] = {
+      {"missing", nullptr, 0, "is missing"},
+      {"not executable", "#!/bin/sh\nexit 0\n", 0644, "is not executable"},
+      {"not a program", "MZ\x90\x00 a DOS program\n", 0755, "is not a program this system can run"},
+      {"killed", "#!/bin/sh\nkill -9 $$\n", 0755, "was killed by signal 9 (Killed)"},
+      {"terminated", "#!/bin/sh\nkill -15 $$\n", 0755, "was killed by signal 15 (Terminated)"},
+      {"failed", "#!/bin/sh\nexit 3\n", 0755, "ended with exit status 3"},
+      {"fine", "#!/bin/sh\nexit 0\n", 0755, ""},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir(true);
+    if (c.contents != nullptr) {
+      const auto program = dir.Write("host.exe", c.contents);
+      chmod(program.c_str(), c.mode);
+    }
+    SpawnProgramRunner runner;
+    EXPECT_EQ(ProgramTrouble(runner.Run("host.exe", " GAME1 ")), c.trouble) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace ky
