@@ -20,6 +20,8 @@ struct CallerInfo {
   bool AliasOff = false;       // show own names only, no alias editing
   bool UseFossil = false;      // the board hands the line over (standard streams, socket)
   bool SoftwareFlow = false;   // XON/XOFF on the line
+  int LineDescriptor = -1;     // DOOR32.SYS: the line the board left open (a serial device or a socket)
+  bool TelnetLine = false;     // DOOR32.SYS: that line is a telnet connection
 };
 
 struct KitValues {

@@ -68,6 +68,11 @@ void TakeFields(const DropFileFields& fields, StartupState& state) {
     caller.ComPort = *fields.ComPort;
     caller.LocalMode = false;
   }
+  if (fields.LineDescriptor) {
+    caller.LineDescriptor = *fields.LineDescriptor;
+    caller.TelnetLine = fields.TelnetLine;
+    caller.LocalMode = false;
+  }
   caller.NodeNumber = fields.NodeNumber;
   caller.ConnectText = fields.ConnectText;
   if (fields.LocalSeen) state.local_seen = true;
@@ -118,6 +123,7 @@ std::optional<StartupError> ReadCommandLine(const std::vector<std::string>& para
   for (const std::string& parameter : parameters) {
     std::optional<StartupError> error;
     switch (OptionLetter(parameter)) {
+      case '3': error = ReadDropFile(state, parameter, "Door32.Sys", DropFileKind::kDoor32Sys); break;
       case 'A': caller.AliasOff = true; break;
       case 'D': error = ReadDropFile(state, parameter, "Door.Sys", DropFileKind::kDoorSys); break;
       case 'F': caller.UseFossil = true; break;

@@ -7,7 +7,7 @@
 //   /M, /N  accepted, no effect /S  XON/XOFF flow control
 //   /D[dir]  DOOR.SYS          /P[dir]  PCBOARD.SYS
 //   /R[digit][dir]  DORINFOn.DEF, or DOORINFO.DEF without the digit
-//   /W[dir]  CHAIN.TXT
+//   /W[dir]  CHAIN.TXT          /3[dir]  DOOR32.SYS (the line it names needs no /F)
 // Only one drop-file option may be given. The directory is a Linux path;
 // "\" is taken as a separator too, and a ":" right after the letter is
 // dropped, so /D:/bbs/node1 and /D/bbs/node1 mean the same.

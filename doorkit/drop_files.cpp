@@ -13,6 +13,7 @@ int16_t AdjustedTimeLimit(int16_t minutes, int16_t cap) {
 
 std::optional<DropFileFields> ParseDropFile(DropFileKind kind, std::string_view bytes) {
   if (kind == DropFileKind::kPCBoardSys) return ParsePCBoardSys(bytes.substr(0, kPCBoardSysReadLimit));
+  if (kind == DropFileKind::kDoor32Sys) return ParseDoor32Sys(bytes);
   return ParseTextDropFile(kind, bytes);
 }
 

@@ -9,7 +9,7 @@
 
 namespace ky {
 
-enum class DropFileKind { kDoorSys, kDorInfo, kChainTxt, kPCBoardSys };
+enum class DropFileKind { kDoorSys, kDorInfo, kChainTxt, kPCBoardSys, kDoor32Sys };
 
 struct DropFileFields {
   std::string CallerName;           // at most 39 characters
@@ -18,6 +18,8 @@ struct DropFileFields {
   bool LocalSeen = false;           // a field says the caller is local; wins over a port
   uint8_t NodeNumber = 0;           // PCBOARD.SYS only
   std::string ConnectText;          // PCBOARD.SYS only: 5 bytes, or empty
+  std::optional<int> LineDescriptor;  // DOOR32.SYS: the caller's line, left open by the board
+  bool TelnetLine = false;          // DOOR32.SYS: that line is a telnet connection
   bool operator==(const DropFileFields&) const = default;
 };
 
@@ -32,6 +34,13 @@ int16_t AdjustedTimeLimit(int16_t minutes, int16_t cap);
 // DOOR.SYS, DORINFOn.DEF and CHAIN.TXT: text read by line number, lines
 // ended by CR LF or LF alone, the text ending at a Ctrl-Z as on DOS.
 std::optional<DropFileFields> ParseTextDropFile(DropFileKind kind, std::string_view bytes);
+
+// DOOR32.SYS, eleven text lines as the others: 1 line type (0 local,
+// 1 serial, 2 telnet), 2 the descriptor of the line, 6 the real name (7 the
+// alias, taken when 6 is empty), 9 minutes left, 11 the node number. A line
+// type or descriptor that is no number, or an unknown line type, makes the
+// file corrupt.
+std::optional<DropFileFields> ParseDoor32Sys(std::string_view bytes);
 
 // PCBOARD.SYS as the door reads it (pcboard_sys.h).
 std::optional<DropFileFields> ParsePCBoardSys(std::string_view bytes);

@@ -10,6 +10,7 @@
 
 #include "platform/line/serial_port.h"
 #include "platform/line/stream_line.h"
+#include "platform/line/telnet_port.h"
 
 namespace ky {
 
@@ -44,8 +45,22 @@ std::string OpeningLine(uint16_t com_port, const LineSettings& settings) {
 }
 
 OpenResult OpenDeviceLayer(const CallerInfo& info) {
-  if (info.UseFossil) return StreamLine::Open(std::getenv("KYDOOR_LINE"));
-  return SerialPort::Open(info.ComPort);
+  const bool handed_over = info.LineDescriptor >= 0;
+  if (!handed_over && !info.UseFossil) return SerialPort::Open(info.ComPort);
+  OpenResult opened;
+  if (handed_over) {
+    const std::string device = "descriptor " + std::to_string(info.LineDescriptor) + " of DOOR32.SYS";
+    opened = info.TelnetLine ? StreamLine::OpenDescriptor(info.LineDescriptor, device)
+                             : SerialPort::OpenDescriptor(info.LineDescriptor, device);
+  } else {
+    opened = StreamLine::Open(std::getenv("KYDOOR_LINE"));
+  }
+  if (!opened.port) return opened;
+  const std::optional<TelnetCodec::Start> telnet =
+      TelnetStartFor(ParseTelnetSetting(std::getenv("KYDOOR_TELNET")), info.TelnetLine,
+                     IsSocketDescriptor(opened.port->WaitDescriptor()));
+  if (telnet) opened.port = std::make_unique<TelnetPort>(std::move(opened.port), *telnet);
+  return opened;
 }
 
 ModemLine::ModemLine(PortOpener opener, const Clock& clock) : opener_(std::move(opener)), clock_(&clock) {}

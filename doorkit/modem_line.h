@@ -28,7 +28,11 @@ enum CommStatusCode : int {
 // Opens the device layer for the caller's line.
 using PortOpener = std::function<OpenResult(const CallerInfo&)>;
 
-// The FOSSIL layer (KYDOOR_LINE) when UseFossil is set, else the UART layer on ComPort.
+// The line DOOR32.SYS names (a socket, or a serial device the board opened);
+// else the FOSSIL layer (KYDOOR_LINE) when UseFossil is set; else the UART
+// layer on ComPort. On the lines the board hands over, the telnet layer
+// runs as KYDOOR_TELNET says: "on", "off", or by default on a DOOR32.SYS
+// telnet line and, once the peer's first bytes show it, on a socket.
 OpenResult OpenDeviceLayer(const CallerInfo& info);
 
 // "Cannot open the modem line COM1 (/dev/ttyS0): Permission denied."

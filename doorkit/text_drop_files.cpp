@@ -1,5 +1,6 @@
-// DOOR.SYS, DORINFOn.DEF / DOORINFO.DEF and CHAIN.TXT.
+// DOOR.SYS, DORINFOn.DEF / DOORINFO.DEF, CHAIN.TXT and DOOR32.SYS.
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -119,6 +120,17 @@ void TakePort(std::string_view line, size_t column, DropFileFields& fields) {
   if (c >= '1' && c <= '4') fields.ComPort = static_cast<uint16_t>(c - '1');
 }
 
+// A whole number 0..`most` between blanks.
+std::optional<int> SmallNumber(std::string_view field, int most) {
+  field = TrimBlanks(field);
+  int value = 0;
+  const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+  if (field.empty() || error != std::errc() || end != field.data() + field.size() || value < 0 || value > most) {
+    return std::nullopt;
+  }
+  return value;
+}
+
 const TextLayout& LayoutOf(DropFileKind kind) {
   switch (kind) {
     case DropFileKind::kDorInfo: return kDorInfo;
@@ -148,6 +160,32 @@ std::optional<DropFileFields> ParseTextDropFile(DropFileKind kind, std::string_v
     while (!flag.empty() && flag.front() == ' ') flag.remove_prefix(1);
     if (!flag.empty() && flag.front() == '0') fields.LocalSeen = true;
   }
+  return fields;
+}
+
+}  // namespace ky
+
+namespace ky {
+
+std::optional<DropFileFields> ParseDoor32Sys(std::string_view bytes) {
+  enum : int { kLocal = 0, kSerial = 1, kTelnet = 2 };
+  const TextLines lines(bytes);
+  DropFileFields fields;
+  const std::optional<int> line_type = SmallNumber(lines.Line(1), kTelnet);
+  if (!line_type) return std::nullopt;
+  if (*line_type == kLocal) {
+    fields.LocalSeen = true;
+  } else {
+    fields.LineDescriptor = SmallNumber(lines.Line(2), INT_MAX);
+    if (!fields.LineDescriptor) return std::nullopt;
+    fields.TelnetLine = *line_type == kTelnet;
+  }
+  const std::string_view name = lines.Line(6).empty() ? lines.Line(7) : lines.Line(6);
+  fields.CallerName = name.substr(0, kMaxCallerName);
+  const std::optional<int16_t> minutes = MinutesLeft(lines.Line(9), false);
+  if (!minutes) return std::nullopt;
+  fields.TimeLimit = AdjustedTimeLimit(*minutes, kTextTimeLimitCap);
+  fields.NodeNumber = static_cast<uint8_t>(SmallNumber(lines.Line(11), UINT8_MAX).value_or(0));
   return fields;
 }
 

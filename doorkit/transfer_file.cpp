@@ -160,7 +160,7 @@ zmodem::Settings DoorZmodemSettings() {
 
 TransferKit TransferKitOf(Kit& kit) {
   const bool software_flow = kit.caller.SoftwareFlow;
-  const bool hardware_flow = !kit.caller.UseFossil;
+  const bool hardware_flow = !kit.caller.UseFossil && !kit.caller.TelnetLine;
   return TransferKit{kit.line,          kit.screen,    *kit.sysop_lines,
                      kit.clock,         software_flow, hardware_flow,
                      kit.refresh,       kit.delay,     HangupSignalled,

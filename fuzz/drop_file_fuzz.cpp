@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  const auto kind = static_cast<ky::DropFileKind>(data[0] % 4);
+  const auto kind = static_cast<ky::DropFileKind>(data[0] % 5);
   const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
   const std::optional<ky::DropFileFields> fields = ky::ParseDropFile(kind, bytes);
   if (!fields) return 0;

@@ -4,6 +4,7 @@
 // Pump() may be told how long it may wait for the line.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace ky {
 
@@ -12,6 +13,15 @@ struct LineSettings {
   uint8_t parity = 0;     // 0 none, 1 odd, 2 even, 3 mark, 4 space
   uint8_t data_bits = 8;
   uint8_t stop_bits = 1;
+};
+
+// What the caller's terminal told the line about itself (a telnet line:
+// NAWS and TTYPE); 0 and empty where it said nothing.
+struct PeerTerminal {
+  uint16_t columns = 0;
+  uint16_t rows = 0;
+  std::string name;
+  bool operator==(const PeerTerminal&) const = default;
 };
 
 class Port {
@@ -46,6 +56,9 @@ class Port {
   virtual void Pump(int wait_ms) = 0;
   // The descriptor to wait on for line input, or -1.
   virtual int WaitDescriptor() const = 0;
+
+  // The caller's window size and terminal name, on lines that learn them.
+  virtual PeerTerminal Peer() const { return {}; }
 
   // Stops using the line without hanging up; the program ends right after.
   virtual void Deactivate() = 0;

@@ -20,23 +20,24 @@ std::string SerialPort::DevicePath(uint16_t com_port) {
 
 OpenResult SerialPort::Open(uint16_t com_port) {
   const std::string path = DevicePath(com_port);
-  auto fail = [&](std::string reason) {
-    return OpenResult{nullptr, {"COM" + std::to_string(com_port + 1) + " (" + path + ")", std::move(reason), 2900}};
-  };
+  const std::string device = "COM" + std::to_string(com_port + 1) + " (" + path + ")";
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return fail(std::strerror(errno));
+  if (fd < 0) return OpenResult{nullptr, {device, std::strerror(errno), 2900}};
+  return OpenDescriptor(fd, device);
+}
+
+OpenResult SerialPort::OpenDescriptor(int fd, const std::string& device) {
+  auto fail = [&](std::string reason) {
+    close(fd);
+    return OpenResult{nullptr, {device, std::move(reason), 2900}};
+  };
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0) return OpenResult{nullptr, {device, std::strerror(errno), 2900}};
+  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   termios found{};
-  if (tcgetattr(fd, &found) != 0) {
-    const int err = errno;
-    close(fd);
-    return fail(err == ENOTTY ? "not a serial device" : std::strerror(err));
-  }
+  if (tcgetattr(fd, &found) != 0) return fail(errno == ENOTTY ? "not a serial device" : std::strerror(errno));
   termios raw = RawLine(found);
-  if (tcsetattr(fd, TCSANOW, &raw) != 0) {
-    const int err = errno;
-    close(fd);
-    return fail(std::strerror(err));
-  }
+  if (tcsetattr(fd, TCSANOW, &raw) != 0) return fail(std::strerror(errno));
   int modem_lines = 0;
   const bool has_modem_lines = ioctl(fd, TIOCMGET, &modem_lines) == 0;
   const bool carrier_from_dcd = has_modem_lines && (found.c_cflag & CLOCAL) == 0;

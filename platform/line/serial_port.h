@@ -19,6 +19,9 @@ class SerialPort final : public DescriptorLine {
   // COMn's device (com_port 0 = COM1): $KYDOOR_COMn, else /dev/ttyS(n-1).
   static std::string DevicePath(uint16_t com_port);
   static OpenResult Open(uint16_t com_port);
+  // A serial device the board opened and left open for the door, known to
+  // the sysop as `device`; it is closed at the end as a device opened here.
+  static OpenResult OpenDescriptor(int fd, const std::string& device);
 
   ~SerialPort() override;
 

@@ -64,11 +64,18 @@ OpenResult StreamLine::Open(const char* line) {
     owns = true;
   }
 
+  return TakeOverBoth(in_fd, out_fd, owns, device);
+}
+
+OpenResult StreamLine::OpenDescriptor(int fd, const std::string& device) { return TakeOverBoth(fd, fd, false, device); }
+
+OpenResult StreamLine::TakeOverBoth(int in_fd, int out_fd, bool owns, const std::string& device) {
+  auto fail = [&](int err) { return OpenResult{nullptr, {device, std::strerror(err), 2900}}; };
   const std::optional<Found> in = TakeOver(in_fd);
   if (!in) {
     const int err = errno;
     if (owns) close(in_fd);
-    return fail(std::strerror(err));
+    return fail(err);
   }
   std::optional<Found> out = in;
   if (out_fd != in_fd) {
@@ -76,7 +83,7 @@ OpenResult StreamLine::Open(const char* line) {
     if (!out) {
       const int err = errno;
       GiveBack(*in);
-      return fail(std::strerror(err));
+      return fail(err);
     }
   }
   return OpenResult{std::unique_ptr<Port>(new StreamLine(*in, *out, owns)), {}};

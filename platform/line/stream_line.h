@@ -18,6 +18,9 @@ class StreamLine final : public DescriptorLine {
  public:
   // `line` is the value of KYDOOR_LINE (null or empty: the standard streams).
   static OpenResult Open(const char* line);
+  // An inherited descriptor that the sysop knows as `device` (the board's
+  // socket named in a drop file); failures name it so.
+  static OpenResult OpenDescriptor(int fd, const std::string& device);
 
   ~StreamLine() override;
 
@@ -38,6 +41,7 @@ class StreamLine final : public DescriptorLine {
   };
 
   StreamLine(Found in, Found out, bool owns_descriptor);
+  static OpenResult TakeOverBoth(int in_fd, int out_fd, bool owns, const std::string& device);
   static std::optional<Found> TakeOver(int fd);
   static void GiveBack(const Found& found);
 

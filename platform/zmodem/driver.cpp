@@ -73,10 +73,11 @@ uint32_t RunSession(Engine& engine, Link& link, const Clock& clock, SessionObser
   // signal leaves the device standing, and the caller's program should hear
   // that the session is over.
   const uint32_t drain_until = clock.Ticks() + kDrainTicks;
-  for (bool first = true; !engine.Output().empty() && (first || link.Up()) && !TickReached(clock.Ticks(), drain_until);
+  for (bool first = true; (!engine.Output().empty() || link.Holding()) && (first || link.Up()) &&
+                          !TickReached(clock.Ticks(), drain_until);
        first = false) {
     engine.Consumed(link.Write(engine.Output()));
-    if (!engine.Output().empty()) link.Wait(20, true);
+    if (!engine.Output().empty() || link.Holding()) link.Wait(20, true);
   }
   DeliverEvents(engine, observer);
   observer.OnStatus(engine, false, true);

@@ -1,11 +1,14 @@
 // kyzm: the door's Zmodem engine on standard input and output.
-//   kyzm send FILE...   sends the files
-//   kyzm recv PATH      stores whatever file arrives at PATH
+//   kyzm [--telnet] send FILE...   sends the files
+//   kyzm [--telnet] recv PATH      stores whatever file arrives at PATH
+// With --telnet the standard streams are a telnet connection: the door's
+// telnet layer runs between them and the engine.
 // Exit status 0 only when the transfer succeeded; otherwise one line on
 // standard error says why.
 #include <unistd.h>
 
 #include <csignal>
+#include <optional>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -17,6 +20,7 @@
 #include "platform/zmodem/kyzm_usage.h"
 #include "platform/zmodem/receiver.h"
 #include "platform/zmodem/sender.h"
+#include "platform/zmodem/telnet_link.h"
 
 namespace {
 
@@ -56,7 +60,7 @@ class Reporter final : public ky::zmodem::SessionObserver {
 };
 
 int Usage() {
-  std::fprintf(stderr, "usage: kyzm send FILE... | kyzm recv PATH\n");
+  std::fprintf(stderr, "usage: kyzm [--telnet] send FILE... | kyzm [--telnet] recv PATH\n");
   return 2;
 }
 
@@ -64,9 +68,12 @@ int Usage() {
 
 int main(int argc, char** argv) {
   if (const auto answered = ky::AnswerInfoRequest(argc, argv, ky::kKyzmInfo)) return *answered;
-  if (argc < 3) return Usage();
-  const std::string_view mode = argv[1];
-  if (mode != "send" && !(mode == "recv" && argc == 3)) return Usage();
+  std::vector<std::string> args(argv + 1, argv + argc);
+  const bool telnet = !args.empty() && args.front() == "--telnet";
+  if (telnet) args.erase(args.begin());
+  if (args.size() < 2) return Usage();
+  const std::string_view mode = args[0];
+  if (mode != "send" && !(mode == "recv" && args.size() == 2)) return Usage();
 
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGINT, OnStopSignal);
@@ -74,15 +81,18 @@ int main(int argc, char** argv) {
   std::signal(SIGHUP, OnStopSignal);
 
   ky::zmodem::Settings settings;
-  ky::zmodem::FdLink link(STDIN_FILENO, STDOUT_FILENO);
+  ky::zmodem::FdLink streams(STDIN_FILENO, STDOUT_FILENO);
+  std::optional<ky::zmodem::TelnetLink> telnet_link;
+  if (telnet) telnet_link.emplace(streams, ky::TelnetCodec::Start::kOn);
+  ky::zmodem::Link& link = telnet_link ? static_cast<ky::zmodem::Link&>(*telnet_link) : streams;
   Reporter reporter;
   uint32_t status;
   if (mode == "send") {
-    ky::zmodem::DiskFileSource source(std::vector<std::string>(argv + 2, argv + argc));
+    ky::zmodem::DiskFileSource source(std::vector<std::string>(args.begin() + 1, args.end()));
     ky::zmodem::Sender sender(settings, source);
     status = ky::zmodem::RunSession(sender, link, ky::DefaultClock(), reporter);
   } else {
-    ky::zmodem::DiskFileStore store(argv[2]);
+    ky::zmodem::DiskFileStore store(args[1]);
     ky::zmodem::Receiver receiver(settings, store);
     status = ky::zmodem::RunSession(receiver, link, ky::DefaultClock(), reporter);
   }

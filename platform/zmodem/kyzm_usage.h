@@ -6,11 +6,12 @@ namespace ky {
 
 inline constexpr ProgramInfo kKyzmInfo{
     "kyzm",
-    "Usage: kyzm send FILE...\n"
-    "       kyzm recv PATH\n"
+    "Usage: kyzm [--telnet] send FILE...\n"
+    "       kyzm [--telnet] recv PATH\n"
     "Zmodem on standard input and output: send the files, or receive one file\n"
-    "and store it at PATH. Exit status 0 when the transfer succeeded; otherwise\n"
-    "one line on standard error says why.\n"
+    "and store it at PATH. With --telnet the streams are a telnet connection.\n"
+    "Exit status 0 when the transfer succeeded; otherwise one line on standard\n"
+    "error says why.\n"
     "See kyzm(1).\n"};
 
 }  // namespace ky

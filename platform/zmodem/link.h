@@ -22,6 +22,9 @@ class Link {
   virtual size_t Write(std::span<const uint8_t> bytes) = 0;
   // False once the line is gone (end of input, hang-up, broken pipe).
   virtual bool Up() const = 0;
+  // True while bytes that Write() took have not reached the line yet; an
+  // empty Write() moves them on.
+  virtual bool Holding() const { return false; }
 };
 
 // Two descriptors, switched to non-blocking for the session and put back

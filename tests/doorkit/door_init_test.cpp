@@ -15,6 +15,7 @@ namespace ky {
 namespace {
 
 using testing::ChainTxt;
+using testing::Door32Sys;
 using testing::DoorSys;
 using testing::DorInfo;
 using testing::FakeClock;
@@ -82,6 +83,9 @@ TEST_F(DoorInitTest, OptionsAndTheirErrors) {
       {{"/D" + In("missing")}, StartupError{kDropFileDirectoryMissing, ""}},
       {{"/D" + In("bad")}, StartupError{kDropFileCorrupt, In("bad") + "/Door.Sys"}},
       {{"/D" + In("bad"), "/W"}, StartupError{kDropFileCorrupt, In("bad") + "/Door.Sys"}},
+      {{"/3"}, StartupError{kDropFileMissing, "Door32.Sys"}},
+      {{"/D", "/3"}, StartupError{kSecondDropFile, ""}},
+      {{"/3" + In("missing")}, StartupError{kDropFileDirectoryMissing, ""}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.parameters.front());
@@ -124,6 +128,23 @@ TEST_F(DoorInitTest, EachDropFileKindFillsTheRecord) {
   }
   EXPECT_EQ(caller_.NodeNumber, 3);
   EXPECT_EQ(caller_.ConnectText, "9600 ");
+}
+
+TEST_F(DoorInitTest, Door32SysNamesTheLineTheBoardLeftOpen) {
+  dir_.Write("node3/door32.sys", Door32Sys());
+  ASSERT_EQ(Read({"/3" + In("node3")}), std::nullopt);
+  EXPECT_EQ(caller_.CallerName, "JOHN SMITH");
+  EXPECT_EQ(caller_.TimeLimit, 43);
+  EXPECT_FALSE(caller_.LocalMode);
+  EXPECT_FALSE(caller_.UseFossil);
+  EXPECT_EQ(caller_.LineDescriptor, 5);
+  EXPECT_TRUE(caller_.TelnetLine);
+  EXPECT_EQ(caller_.NodeNumber, 3);
+
+  dir_.Write("node3/door32.sys", Door32Sys({{1, "0"}}));
+  ASSERT_EQ(Read({"/3" + In("node3")}), std::nullopt);
+  EXPECT_TRUE(caller_.LocalMode);
+  EXPECT_EQ(caller_.LineDescriptor, -1);
 }
 
 TEST_F(DoorInitTest, LocalFieldsWinOverAPort) {

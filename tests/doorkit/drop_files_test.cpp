@@ -9,6 +9,7 @@ namespace ky {
 namespace {
 
 using testing::ChainTxt;
+using testing::Door32Sys;
 using testing::DoorSys;
 using testing::DorInfo;
 using testing::kDoorSysLines;
@@ -190,6 +191,65 @@ TEST(TextDropFiles, ShortFileReadsMissingLinesAsEmpty) {
   EXPECT_EQ(ParseDropFile(DropFileKind::kDoorSys, TextFile(15, kDoorSysLines, {})), std::nullopt);
   EXPECT_EQ(ParseDropFile(DropFileKind::kDoorSys, ""), std::nullopt);
   EXPECT_EQ(ParseDropFile(DropFileKind::kDorInfo, TextFile(11, kDorInfoLines, {})), std::nullopt);
+}
+
+TEST(Door32Sys, LineTypesNameTheLine) {
+  struct Case {
+    Lines given;
+    std::optional<int> descriptor;
+    bool telnet;
+    bool local;
+  } cases[] = {
+      {{}, 5, true, false},
+      {{{1, " 1 "}, {2, "0"}}, 0, false, false},
+      {{{1, "0"}, {2, "junk"}}, std::nullopt, false, true},  // local: the handle is not read
+  };
+  for (const Case& c : cases) {
+    const auto fields = ParseDropFile(DropFileKind::kDoor32Sys, Door32Sys(c.given));
+    ASSERT_TRUE(fields.has_value()) << c.given.begin()->second;
+    EXPECT_EQ(fields->LineDescriptor, c.descriptor);
+    EXPECT_EQ(fields->TelnetLine, c.telnet);
+    EXPECT_EQ(fields->LocalSeen, c.local);
+    EXPECT_EQ(fields->ComPort, std::nullopt);
+  }
+}
+
+TEST(Door32Sys, NameTimeAndNode) {
+  auto fields = ParseDropFile(DropFileKind::kDoor32Sys, Door32Sys({}, "\n"));
+  ASSERT_TRUE(fields.has_value());
+  EXPECT_EQ(fields->CallerName, "JOHN SMITH");
+  EXPECT_EQ(fields->TimeLimit, 43);
+  EXPECT_EQ(fields->NodeNumber, 3);
+  struct Case {
+    Lines given;
+    std::string name;
+    int16_t time_limit;
+    uint8_t node;
+  } cases[] = {
+      {{{6, ""}}, "Johnny", 43, 3},
+      {{{6, std::string(45, 'N')}}, std::string(39, 'N'), 43, 3},
+      {{{9, "9"}, {11, "255"}}, "JOHN SMITH", 8, 255},
+      {{{9, "120"}, {11, "256"}}, "JOHN SMITH", 50, 0},
+      {{{11, ""}}, "JOHN SMITH", 43, 0},
+  };
+  for (const Case& c : cases) {
+    fields = ParseDropFile(DropFileKind::kDoor32Sys, Door32Sys(c.given));
+    ASSERT_TRUE(fields.has_value()) << c.name;
+    EXPECT_EQ(fields->CallerName, c.name);
+    EXPECT_EQ(fields->TimeLimit, c.time_limit);
+    EXPECT_EQ(fields->NodeNumber, c.node);
+  }
+}
+
+TEST(Door32Sys, CorruptFiles) {
+  const Lines cases[] = {
+      {{1, "3"}}, {{1, "telnet"}}, {{1, ""}}, {{2, ""}}, {{2, "-1"}}, {{2, "fd5"}}, {{2, "99999999999"}},
+      {{9, "lots"}}, {{9, ""}},
+  };
+  for (const Lines& given : cases) {
+    EXPECT_EQ(ParseDropFile(DropFileKind::kDoor32Sys, Door32Sys(given)), std::nullopt) << given.begin()->second;
+  }
+  EXPECT_EQ(ParseDropFile(DropFileKind::kDoor32Sys, TextFile(8, testing::kDoor32SysLines, {})), std::nullopt);
 }
 
 TEST(PCBoardSys, DecodesEachField) {

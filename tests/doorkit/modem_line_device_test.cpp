@@ -1,4 +1,5 @@
 // The modem line on the real device layers, chosen as the door chooses them.
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,6 +16,8 @@
 
 namespace ky {
 namespace {
+
+using namespace std::string_literals;
 
 CallerInfo Remote(uint16_t com_port, bool use_fossil) {
   CallerInfo info;
@@ -83,6 +86,68 @@ TEST(ModemLineDeviceTest, MissingDeviceEndsTheDoorNamingDeviceAndReason) {
   EXPECT_NE(screen.Text().find("Cannot open the modem line COM3 (/nonexistent/ttyS2): No such file or directory.\r\n"),
             std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(dir / "error.log"));
+}
+
+// What one read of the other end gives, waiting up to a second for it.
+std::string ReadSome(int fd) {
+  pollfd wait{fd, POLLIN, 0};
+  if (poll(&wait, 1, 1000) != 1) return "";
+  char buffer[256];
+  const ssize_t n = read(fd, buffer, sizeof buffer);
+  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : "";
+}
+
+TEST(ModemLineDeviceTest, TelnetLayerRunsAsTheLineAndSettingSay) {
+  const std::string kOffers = "\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00\xff\xfd\x1f"s;
+  struct Case {
+    const char* what;
+    bool door32_telnet;  // else /F with KYDOOR_LINE=fd:N
+    const char* setting;
+    std::string first_sent;
+  } cases[] = {
+      {"DOOR32.SYS telnet line", true, nullptr, kOffers + "A"},
+      {"DOOR32.SYS telnet line, KYDOOR_TELNET=off", true, "off", "\xff"},
+      {"socket, detection", false, nullptr, "\xff"},
+      {"socket, KYDOOR_TELNET=on", false, "on", kOffers + "A"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    CallerInfo info = Remote(0, !c.door32_telnet);
+    if (c.door32_telnet) {
+      info.LineDescriptor = fds[0];
+      info.TelnetLine = true;
+    } else {
+      setenv("KYDOOR_LINE", ("fd:" + std::to_string(fds[0])).c_str(), 1);
+    }
+    if (c.setting != nullptr) setenv("KYDOOR_TELNET", c.setting, 1);
+    {
+      ModemLine line;
+      testing::RecordingScreen screen;
+      line.CommOpen(info, screen);
+      unsetenv("KYDOOR_LINE");
+      unsetenv("KYDOOR_TELNET");
+      line.SendChar(kOffers == c.first_sent.substr(0, kOffers.size()) ? 'A' : 0xff);
+      EXPECT_FALSE(line.CharReady());
+      EXPECT_EQ(ReadSome(fds[1]), c.first_sent);
+      line.CommClose();
+    }
+    close(fds[0]);
+    close(fds[1]);
+  }
+}
+
+TEST(ModemLineDeviceTest, Door32SysDescriptorThatIsNotOpenEndsTheDoorNamingIt) {
+  testing::ScratchDir dir(true);
+  CallerInfo info = Remote(0, false);
+  info.LineDescriptor = 977;
+  info.TelnetLine = true;
+  ModemLine line;
+  testing::RecordingScreen screen;
+  EXPECT_THROW(line.CommOpen(info, screen), DoorExit);
+  EXPECT_NE(screen.Text().find("Cannot open the modem line descriptor 977 of DOOR32.SYS: Bad file descriptor.\r\n"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -27,6 +27,9 @@ inline std::string TextFile(int count, const Lines& usual, const Lines& given, s
 // JOHN SMITH on COM2 (COM1 for DORINFO and CHAIN.TXT) with 45 minutes left.
 inline const Lines kDoorSysLines = {{1, "COM2:"}, {10, "JOHN SMITH"}, {19, "45"}, {21, "24"}};
 inline const Lines kDorInfoLines = {{4, "COM1"}, {7, "JOHN"}, {8, "SMITH"}, {12, "45"}};
+// A telnet caller on descriptor 5 of node 3, as a board on Linux writes it.
+inline const Lines kDoor32SysLines = {{1, "2"}, {2, "5"}, {3, "115200"}, {4, "Test BBS"}, {5, "17"},
+                                      {6, "JOHN SMITH"}, {7, "Johnny"}, {8, "100"}, {9, "45"}, {10, "1"}, {11, "3"}};
 inline const Lines kChainTxtLines = {{2, "JOHN SMITH"}, {10, "24"}, {15, "1"}, {16, "2700"}, {21, "1"}};
 
 inline std::string DoorSys(const Lines& given = {}, std::string_view eol = "\r\n") {
@@ -37,6 +40,10 @@ inline std::string DorInfo(const Lines& given = {}, std::string_view eol = "\r\n
 }
 inline std::string ChainTxt(const Lines& given = {}, std::string_view eol = "\r\n") {
   return TextFile(32, kChainTxtLines, given, eol);
+}
+
+inline std::string Door32Sys(const Lines& given = {}, std::string_view eol = "\r\n") {
+  return TextFile(11, kDoor32SysLines, given, eol);
 }
 
 // PCBOARD.SYS of `size` bytes (at least the 126 the door reads are built)

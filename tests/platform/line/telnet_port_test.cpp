@@ -1,0 +1,120 @@
+#include "platform/line/telnet_port.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "fakes/memory_port.h"
+
+namespace ky {
+namespace {
+
+using namespace std::string_literals;
+
+// A telnet layer over an in-memory device line.
+struct Fixture {
+  explicit Fixture(TelnetCodec::Start start = TelnetCodec::Start::kOn) {
+    auto memory = std::make_unique<MemoryPort>();
+    device = memory.get();
+    port = std::make_unique<TelnetPort>(std::move(memory), start);
+  }
+  std::string Received() {
+    port->Pump(0);
+    std::string data;
+    while (port->Ready()) data.push_back(static_cast<char>(port->Get()));
+    return data;
+  }
+  MemoryPort* device;
+  std::unique_ptr<TelnetPort> port;
+};
+
+TEST(TelnetPortTest, NegotiatesOnOpeningAndKeepsCommandsOutOfTheData) {
+  Fixture line;
+  EXPECT_EQ(line.device->Sent(), "\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00\xff\xfd\x1f"s);
+  line.device->ClearSent();
+  line.device->Feed("\xff\xfb\x1f\xff\xfa\x1f\x00\x50\x00\x18\xff\xf0"s "a\xff\xff\r"s + '\0');
+  EXPECT_EQ(line.Received(), "a\xff\r");
+  EXPECT_EQ(line.port->Peer(), (PeerTerminal{80, 24, ""}));
+  // The peer's own request is answered on the device at once.
+  line.device->Feed("\xff\xfd\x18");
+  EXPECT_EQ(line.Received(), "");
+  EXPECT_EQ(line.device->Sent(), "\xff\xfc\x18");
+}
+
+TEST(TelnetPortTest, SendsByte255TwiceAndOnlyWhenBothFit) {
+  Fixture line;
+  line.device->Feed("\xff\xfd\x00"s);  // DO BINARY: CR goes out bare
+  line.Received();
+  line.device->ClearSent();
+  ASSERT_TRUE(line.port->Put(0xff));
+  ASSERT_TRUE(line.port->Put('\r'));
+  EXPECT_EQ(line.device->Sent(), "\xff\xff\r");
+
+  line.device->SetPeerStalled(true);
+  while (line.port->TransmitRoom() > 1) ASSERT_TRUE(line.port->Put('x'));
+  EXPECT_FALSE(line.port->Put(0xff));
+  EXPECT_TRUE(line.port->Put('y'));
+}
+
+TEST(TelnetPortTest, FlushingTheInputKeepsACommandCutInTwoWhole) {
+  Fixture line;
+  line.device->Feed("typed\xff\xfa\x1f\x00"s);
+  line.port->Pump(0);
+  line.port->FlushReceive();
+  line.device->Feed("\x84\x00\x30\xff\xf0"s "y"s);
+  EXPECT_EQ(line.Received(), "y");
+  EXPECT_EQ(line.port->Peer(), (PeerTerminal{132, 48, ""}));
+}
+
+TEST(TelnetPortTest, DetectingLeavesAPlainPeerAlone) {
+  Fixture line(TelnetCodec::Start::kDetect);
+  EXPECT_EQ(line.device->Sent(), "");
+  line.device->Feed("k\xff\xfb\x01");
+  EXPECT_EQ(line.Received(), "k\xff\xfb\x01");
+  ASSERT_TRUE(line.port->Put(0xff));
+  EXPECT_EQ(line.device->Sent(), "\xff");
+}
+
+TEST(TelnetPortTest, DetectingATelnetPeerStartsTheNegotiation) {
+  Fixture line(TelnetCodec::Start::kDetect);
+  line.device->Feed("\xff\xfb\x18" "k");
+  EXPECT_EQ(line.Received(), "k");
+  EXPECT_EQ(line.device->Sent(),
+            "\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00\xff\xfd\x1f"s  // our offers
+            "\xff\xfd\x18\xff\xfa\x18\x01\xff\xf0"s);                        // DO TTYPE, SEND
+}
+
+TEST(TelnetPortTest, ChoosesWhenTheLayerRuns) {
+  using Start = TelnetCodec::Start;
+  struct Case {
+    const char* value;
+    bool telnet_line;
+    bool socket;
+    std::optional<Start> start;
+  } cases[] = {
+      {nullptr, true, true, Start::kOn},       {nullptr, false, true, Start::kDetect},
+      {nullptr, false, false, std::nullopt},   {"", false, true, Start::kDetect},
+      {"on", false, false, Start::kOn},        {"off", true, true, std::nullopt},
+      {"maybe", false, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TelnetStartFor(ParseTelnetSetting(c.value), c.telnet_line, c.socket), c.start)
+        << (c.value ? c.value : "unset") << c.telnet_line << c.socket;
+  }
+}
+
+TEST(TelnetPortTest, TellsASocketFromOtherDescriptors) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  EXPECT_TRUE(IsSocketDescriptor(pair[0]));
+  EXPECT_FALSE(IsSocketDescriptor(pipe_ends[0]));
+  EXPECT_FALSE(IsSocketDescriptor(-1));
+  for (int fd : {pair[0], pair[1], pipe_ends[0], pipe_ends[1]}) close(fd);
+}
+
+}  // namespace
+}  // namespace ky
