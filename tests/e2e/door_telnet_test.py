@@ -1,0 +1,168 @@
+"""The door on a telnet connection: the caller's socket handed over by
+DOOR32.SYS (line type 2) or by KYDOOR_LINE=fd:N (the door finds the telnet
+client by its negotiation), and a caller whose telnet client negotiates as it
+connects, reports window sizes and sends Enter as real clients do. Downloads
+and uploads of files holding every byte value and runs of 255 go through rz
+and sz behind the caller's telnet layer."""
+import os
+import re
+import shutil
+import socket
+import subprocess
+import time
+import unittest
+
+from door_session import KYDOOR, MENU_PROMPT, DoorTestCase, door_sys
+from kytest import SOURCE
+from telnet_peer import BINARY, DO, ECHO, NAWS, SGA, WILL, TelnetCaller
+
+GAME_PROMPT = b"  - "
+EVERY_BYTE = bytes(range(256)) * 40 + b"\xff" * 3000 + bytes(range(255, -1, -1)) * 8 + b"\r\0\r\n\xff\xfd\x01"
+
+
+def door32_sys(descriptor, name="Ann Example", line_type=2):
+    lines = [str(line_type), str(descriptor), "115200", "Test BBS", "17", name, "Ann", "100", "45", "1", "1"]
+    return "".join(line + "\r\n" for line in lines)
+
+
+class DoorTelnetTest(DoorTestCase):
+    def setUp(self):
+        super().setUp()
+        players = {m: "Player %d" % m for m in range(1, 10)}
+        players[5] = "Ann Example"
+        self.set_names(2, players)
+        self.set_aliases(2, {})
+        os.makedirs(self.path("caller"))
+        os.makedirs(self.path("node1"))
+
+    def start_on_socket(self, how, **client):
+        """Starts the door with the caller's TCP connection handed over `how`
+        ("door32" or "fd"); returns the telnet caller."""
+        with socket.create_server(("127.0.0.1", 0)) as server:
+            caller_end = socket.create_connection(server.getsockname())
+            door_end = server.accept()[0]
+        env = dict(os.environ)
+        for name in ("KYDOOR_LINE", "KYDOOR_TELNET"):
+            env.pop(name, None)
+        env["KYDOOR_CHARSET"] = "cp437"
+        if how == "door32":
+            self.write("node1/door32.sys", door32_sys(door_end.fileno()))
+            command = [KYDOOR, "/3" + self.path("node1")]
+        else:
+            self.write("node1/DOOR.SYS", door_sys("Ann Example"))
+            env["KYDOOR_LINE"] = "fd:%d" % door_end.fileno()
+            command = [KYDOOR, "/F", "/D" + self.path("node1")]
+        process = subprocess.Popen(command, cwd=self.dir, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL, pass_fds=(door_end.fileno(),))
+        door_end.close()
+        self.addCleanup(self.stop, process)
+        caller = TelnetCaller(self, caller_end.detach(), process, **client)
+        self.addCleanup(caller.hang_up)
+        return caller
+
+    def assert_waits(self, caller, text, seconds=0.5):
+        """Nothing that the door sends for a moment holds `text`."""
+        end = time.monotonic() + seconds
+        while caller.read_more(end):
+            pass
+        self.assertNotIn(text, caller.received[caller.mark:])
+
+    def through_the_opening_screens(self, caller):
+        caller.expect(b"(Press a key to continue)")
+        # The client's negotiation and a window change are no keys.
+        caller.resize(132, 50)
+        self.assert_waits(caller, b"Press any key to continue.")
+        caller.type(b"\r")
+        caller.expect(b"Press any key to continue.")
+        caller.resize(100, 40)
+        self.assert_waits(caller, MENU_PROMPT)
+        caller.type(b" ")
+        caller.expect(MENU_PROMPT)
+
+    def download_and_upload(self, caller):
+        self.write("GAME2/PLAYER5.RST", EVERY_BYTE)
+        caller.type(b"D\r")
+        caller.answer(GAME_PROMPT, b"2\r")
+        caller.expect(b"rz\r")
+        rc, errors = caller.run_program(["rz", "-q", "-y"], self.path("caller"))
+        self.assertEqual(rc, 0, errors)
+        self.assertEqual(self.read("caller/PLAYER5.RST"), EVERY_BYTE)
+        caller.expect(MENU_PROMPT)
+
+        orders = EVERY_BYTE[::-1] + os.urandom(5000)
+        self.write("caller/orders.trn", orders)
+        caller.type(b"U\r")
+        caller.answer(GAME_PROMPT, b"2\r")
+        caller.expect(b"**\x18B01")  # the door's ZRINIT
+        rc, errors = caller.run_program(["sz", "-q", "orders.trn"], self.path("caller"))
+        self.assertEqual(rc, 0, errors)
+        caller.answer(b" Press RETURN to Continue....", b"\r")
+        caller.expect(MENU_PROMPT)
+        self.assertEqual(self.read("GAME2/PLAYER5.TRN"), orders)
+
+    def quit_without_stray_keys(self, caller):
+        caller.resize(90, 30)
+        caller.type(b"Q\r")
+        self.assertEqual(caller.process.wait(timeout=10), 0)
+        self.assertNotIn(b"not a valid command", caller.received)
+
+    def test_door32_telnet_line_moves_every_byte_value_both_ways(self):
+        caller = self.start_on_socket("door32")
+        self.through_the_opening_screens(caller)
+        self.download_and_upload(caller)
+        self.quit_without_stray_keys(caller)
+        # The door offered its options once each and asked for the window size.
+        offers = [(WILL, ECHO), (WILL, SGA), (WILL, BINARY), (DO, BINARY), (DO, NAWS)]
+        self.assertEqual([c for c in caller.commands if c in offers], offers)
+        self.assertEqual(len(caller.commands), len(set(caller.commands)), caller.commands)
+
+    def test_fd_line_finds_the_telnet_client_by_its_negotiation(self):
+        caller = self.start_on_socket("fd")
+        self.through_the_opening_screens(caller)
+        self.download_and_upload(caller)
+        self.quit_without_stray_keys(caller)
+
+    def test_client_that_does_not_send_binary(self):
+        for enter in (b"\r\0", b"\r\n"):
+            with self.subTest(enter=enter):
+                caller = self.start_on_socket("door32", binary=False, enter=enter)
+                self.through_the_opening_screens(caller)
+                self.download_and_upload(caller)
+                self.quit_without_stray_keys(caller)
+
+
+    @unittest.skipUnless(shutil.which("socat"), "socat is not installed")
+    def test_guide_recipe_door_as_its_own_telnet_service(self):
+        """The sysop's guide's script and socat line, as written there, with
+        the guide's paths and port put where this test keeps them."""
+        with open(os.path.join(SOURCE, "docs", "SYSOP.md")) as f:
+            guide = f.read()
+        script = re.search(r"```sh\n(#!/bin/sh\n# /srv/kyran/telnet-door.sh:.*?)```", guide, re.S).group(1)
+        socat_line = re.search(r"^    (socat TCP-LISTEN:2323,\S+ EXEC:/srv/kyran/telnet-door.sh)$", guide, re.M).group(1)
+        # The script names the caller by address: Ann's empire holds that name.
+        self.set_names(2, {**{m: "Player %d" % m for m in range(1, 10)}, 5: "Caller 127.0.0.1"})
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            port = probe.getsockname()[1]
+        script = script.replace("/usr/local/bin/kydoor", KYDOOR).replace("/srv/kyran", self.dir)
+        self.write("telnet-door.sh", script, 0o755)
+        command = socat_line.replace("/srv/kyran", self.dir).replace("2323", "%d,bind=127.0.0.1" % port).split()
+        env = dict(os.environ, KYDOOR_CHARSET="cp437")
+        socat = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (socat.kill(), socat.wait()))
+        for _ in range(100):
+            try:
+                connection = socket.create_connection(("127.0.0.1", port))
+                break
+            except ConnectionRefusedError:
+                time.sleep(0.05)
+        caller = TelnetCaller(self, connection.detach(), None)
+        self.addCleanup(caller.hang_up)
+        self.through_the_opening_screens(caller)
+        self.download_and_upload(caller)
+        caller.type(b"Q\r")
+        caller.expect(b"")  # the door ends and socat closes the connection
+
+
+if __name__ == "__main__":
+    unittest.main()
