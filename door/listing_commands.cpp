@@ -94,6 +94,20 @@ void ShowLog(Door& door, const LogView& view) {
 
 }  // namespace
 
+std::optional<int16_t> ListAnswerGame(std::string_view answer, int16_t shown) {
+  const char first = answer.empty() ? '\0' : answer.front();
+  int game = 0;
+  if (first == '+') {
+    game = shown + 1;
+  } else if (first == '-') {
+    game = shown - 1;
+  } else if (first >= '0' && first <= '9') {
+    game = first - '0';  // the first character alone names the game
+  }
+  if (game < 1 || game > kGameCount) return std::nullopt;
+  return static_cast<int16_t>(game);
+}
+
 void ListGames(Door& door) {
   Kit& kit = door.kit;
   ReadGame(door, 1);
@@ -110,13 +124,7 @@ void ListGames(Door& door) {
     BlankLine(kit);
     const char first = answer.empty() ? '\0' : answer.front();
     if (first == 'Q' || first == 'q') return;
-    if (first == '+' && game + 1 <= kGameCount) {
-      ReadGame(door, static_cast<int16_t>(game + 1));
-    } else if (first == '-' && game - 1 >= 1) {
-      ReadGame(door, static_cast<int16_t>(game - 1));
-    } else if (first >= '1' && first <= '0' + kGameCount) {
-      ReadGame(door, static_cast<int16_t>(first - '0'));
-    }
+    if (const std::optional<int16_t> next = ListAnswerGame(answer, game)) ReadGame(door, *next);
   }
 }
 

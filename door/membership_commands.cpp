@@ -54,17 +54,17 @@ void PickEmpire(Door& door, int16_t game) {
     InputLine(kit, answer, kJoinAnswerLength);
     BlankLine(kit);
 
-    const char first = answer.empty() ? '\0' : answer.front();
-    if (first == 'Q' || first == 'q') return;
-    if (first < '1' || first > '9') {
+    const JoinAnswer choice = InterpretJoinAnswer(answer);
+    if (choice.kind == JoinAnswer::Kind::kQuit) return;
+    if (choice.kind == JoinAnswer::Kind::kNoCommand) {
       SendLine(kit, kInvalidCommand);
       continue;
     }
-    const int16_t empire = DigitsToInt(answer);
-    if (empire == 0 || empire > kEmpireCount) {
+    if (choice.kind == JoinAnswer::Kind::kBadNumber) {
       SendLine(kit, "You have entered in a bad #");
       continue;
     }
+    const int16_t empire = choice.empire;
     // The record in memory may be minutes old: the join itself looks at the
     // entry as it is on disk, under the lock, and refuses a taken one.
     if (door.call.Names.Names[empire - 1] != kNoPlayerYet ||
@@ -82,6 +82,17 @@ void PickEmpire(Door& door, int16_t game) {
 }
 
 }  // namespace
+
+JoinAnswer InterpretJoinAnswer(std::string_view answer) {
+  const char first = answer.empty() ? '\0' : answer.front();
+  if (first == 'Q' || first == 'q') return {JoinAnswer::Kind::kQuit};
+  if (first < '1' || first > '9') return {JoinAnswer::Kind::kNoCommand};
+  // Checked as typed: the 16-bit reading makes 32768 and up negative and
+  // 65537 empire 1.
+  const int32_t number = DigitsValue(answer);
+  if (number < 1 || number > kEmpireCount) return {JoinAnswer::Kind::kBadNumber};
+  return {JoinAnswer::Kind::kEmpire, static_cast<int16_t>(number)};
+}
 
 void JoinGame(Door& door) {
   Kit& kit = door.kit;

@@ -18,14 +18,18 @@ std::string TwoDigits(int16_t number) {
   return text;
 }
 
-int16_t DigitsToInt(std::string_view text) {
+int32_t DigitsValue(std::string_view text) {
   int64_t value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') continue;
     value = value * 10 + (c - '0');
     if (value > INT32_MAX) return 0;
   }
-  return static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFF));
+  return static_cast<int32_t>(value);
+}
+
+int16_t DigitsToInt(std::string_view text) {
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(DigitsValue(text)) & 0xFFFF));
 }
 
 }  // namespace ky

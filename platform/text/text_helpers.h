@@ -15,8 +15,10 @@ std::string TrimmedRight(std::string_view text);
 std::string TwoDigits(int16_t number);
 
 // The digits of the text (everything else dropped, the minus sign too) read
-// as a signed 32-bit number, 0 when there are none or they overflow 32 bits;
-// the result is its low 16 bits.
+// as a signed 32-bit number, 0 when there are none or they overflow 32 bits:
+// the number as typed, for range checks.
+int32_t DigitsValue(std::string_view text);
+// The low 16 bits of DigitsValue.
 int16_t DigitsToInt(std::string_view text);
 
 }  // namespace ky

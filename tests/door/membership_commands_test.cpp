@@ -39,5 +39,26 @@ TEST_F(JoinGameTest, ACallerNamedLikeAPlaceholderCannotJoin) {
   }
 }
 
+TEST_F(JoinGameTest, NumbersAtTheEmpirePromptAreCheckedAsTyped) {
+  EnsureAndReadGame(1, [] {});  // as the welcome scan leaves the board
+  // Game 1, the help's two pauses, then the answers: 32768 and up read as
+  // 16-bit numbers would be negative (32768), 1 (65537) or 11 (65547).
+  port.Feed("1\r  32767\r32768\r65537\r65547\r99999\r12\r0\r11\r");
+  JoinGame(door);
+  const std::string sent = port.Sent();
+  size_t bad = 0;
+  for (size_t at = sent.find("You have entered in a bad #"); at != std::string::npos;
+       at = sent.find("You have entered in a bad #", at + 1)) {
+    ++bad;
+  }
+  EXPECT_EQ(bad, 6u);
+  EXPECT_TRUE(Said(" Input entered is not a valid command "));
+  EXPECT_TRUE(Said(" Ok you are now "));
+  EXPECT_EQ(door.SlotIn(1), 11);
+  const PlayerNameRecord names = ReadPlayerNames(1);
+  for (int m = 0; m < 10; ++m) EXPECT_EQ(names.Names[m], kNoPlayerYet) << m + 1;
+  EXPECT_EQ(names.Names[10], "Ann Example");
+}
+
 }  // namespace
 }  // namespace ky

@@ -40,5 +40,17 @@ TEST(DigitsToInt, KeepsDigitsOnlyAndLow16Bits) {
   for (const auto& c : cases) EXPECT_EQ(DigitsToInt(c.text), c.value) << c.text;
 }
 
+TEST(DigitsValue, TheNumberAsTypedUpTo32Bits) {
+  struct {
+    std::string text;
+    int32_t value;
+  } cases[] = {
+      {"", 0},          {"x", 0},             {"1 2 3", 123},           {"-5", 5},
+      {"32767", 32767}, {"32768", 32768},     {"65537", 65537},         {"999999", 999999},
+      {"2147483647", 2147483647},             {"2147483648", 0},        {"0012", 12},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DigitsValue(c.text), c.value) << c.text;
+}
+
 }  // namespace
 }  // namespace ky
