@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/text/text_helpers.h"
+
 namespace ky {
 
 namespace {
@@ -82,9 +84,8 @@ PlayerOptionRecord DefaultPlayerOptions() {
 }
 
 bool IsReservedName(std::string_view caller_name) {
-  std::string_view name = caller_name.substr(0, kNameCapacity);
-  while (!name.empty() && static_cast<unsigned char>(name.back()) <= ' ') name.remove_suffix(1);
-  const auto same_letters = [name](std::string_view entry) {
+  const std::string name = TrimmedRight(caller_name.substr(0, kNameCapacity));
+  const auto same_letters = [&name](std::string_view entry) {
     return std::equal(name.begin(), name.end(), entry.begin(), entry.end(), [](char a, char b) {
       return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
     });
