@@ -56,13 +56,16 @@ size_t FdLink::Write(std::span<const uint8_t> bytes) {
 
 PortLink::PortLink(Port& port) : port_(port) {
   const uint32_t speed = port.ReadSettings().speed;
-  queue_limit_ = std::clamp<size_t>(speed / 40, 256, Port::kTransmitBufferSize);
+  queue_limit_ = std::clamp<size_t>(speed / 40, kLeastQueue, Port::kTransmitBufferSize);
 }
 
 void PortLink::Wait(int wait_ms, bool want_write) {
-  // Below the in-flight limit the engine may write on at once: waiting here
-  // would cost a pause for every queueful on a fast line.
-  if (want_write && Queued() < queue_limit_) {
+  // Bytes taken in while writing already wait in the port: the descriptor
+  // has nothing more to say about them, so a wait would sleep its full time
+  // with the answer at hand. Below the in-flight limit the engine may write
+  // on at once: waiting here would cost a pause for every queueful on a fast
+  // line.
+  if (port_.Ready() || (want_write && Queued() < queue_limit_)) {
     port_.Pump(0);
     return;
   }

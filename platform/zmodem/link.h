@@ -51,9 +51,14 @@ class FdLink final : public Link {
 
 // The door's modem line. Keeps no more than about a quarter second of data
 // (at the line's speed) in the port's transmit queue, so that what is in
-// flight when the receiver asks for a repeat stays small.
+// flight when the receiver asks for a repeat stays small; but never less
+// than four blocks, so that a fast line is fed a few KiB per system call
+// (the sender's window, measured from what the receiver confirms, bounds
+// what is in flight once the transfer runs).
 class PortLink final : public Link {
  public:
+  static constexpr size_t kLeastQueue = 4096;
+
   explicit PortLink(Port& port);
 
   void Wait(int wait_ms, bool want_write) override;

@@ -326,11 +326,11 @@ TEST(TransferLocalMode, SaysThereIsNoLineAndMovesNothing) {
 }
 
 TEST(PortLinkTest, WaitsOnlyWhenTheQueueIsFull) {
-  MemoryPort port(LineSettings{38400, 0, 8, 1});  // in-flight limit: 960 bytes
+  MemoryPort port(LineSettings{38400, 0, 8, 1});
   port.SetPeerStalled(true);
   zmodem::PortLink link(port);
-  const std::vector<uint8_t> block(2000, 'x');
-  EXPECT_EQ(link.Write(block), 960u);
+  const std::vector<uint8_t> block(zmodem::PortLink::kLeastQueue + 1, 'x');
+  EXPECT_EQ(link.Write(block), zmodem::PortLink::kLeastQueue);
   link.Wait(100, true);  // full: wait a little for the line
   link.Wait(100, false);  // nothing to write: wait for input
   port.FlushTransmit();

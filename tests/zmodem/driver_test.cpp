@@ -36,13 +36,31 @@ class RecordingObserver final : public SessionObserver {
   std::function<bool()> cancel_when;
 };
 
-TEST(PortLinkTest, KeepsAQuarterSecondQueuedAndReadsWhatArrived) {
-  MemoryPort port({9600, 0, 8, 1});  // 240 bytes a quarter second
-  port.SetPeerStalled(true);
+TEST(PortLinkTest, KeepsAQuarterSecondQueuedButSomeKiBAtLeast) {
+  struct Case {
+    uint32_t speed;
+    size_t queued;
+  };
+  const Case cases[] = {
+      {2400, PortLink::kLeastQueue},
+      {38400, PortLink::kLeastQueue},
+      {230400, 5760},
+      {921600, Port::kTransmitBufferSize},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.speed);
+    MemoryPort port({c.speed, 0, 8, 1});
+    port.SetPeerStalled(true);
+    PortLink link(port);
+    const std::vector<uint8_t> bytes(Port::kTransmitBufferSize + 1, 'x');
+    EXPECT_EQ(link.Write(bytes), c.queued);
+    EXPECT_EQ(link.Write(bytes), 0u);
+  }
+}
+
+TEST(PortLinkTest, ReadsWhatArrivedAndSeesTheLineGo) {
+  MemoryPort port;
   PortLink link(port);
-  const std::vector<uint8_t> bytes(1000, 'x');
-  EXPECT_EQ(link.Write(bytes), 256u);  // never below 256
-  EXPECT_EQ(link.Write(bytes), 0u);
   port.Feed("ab");
   uint8_t in[8];
   EXPECT_EQ(link.Read(in), 2u);
@@ -52,11 +70,26 @@ TEST(PortLinkTest, KeepsAQuarterSecondQueuedAndReadsWhatArrived) {
   EXPECT_FALSE(link.Up());
 }
 
+// Writing also takes in what the caller sent; a wait after that must not
+// sleep on the line with those bytes already at hand.
+TEST(PortLinkTest, AWaitWithInputAtHandDoesNotSleep) {
+  for (const bool want_write : {false, true}) {
+    SCOPED_TRACE(want_write);
+    MemoryPort port;
+    port.SetPeerStalled(true);
+    PortLink link(port);
+    if (want_write) link.Write(std::vector<uint8_t>(Port::kTransmitBufferSize, 'x'));  // a full queue
+    port.Feed("*");
+    link.Wait(100, want_write);
+    EXPECT_EQ(port.PumpWaits().back(), 0);
+  }
+}
+
 // The door's road: our sender on the modem line, the caller's side a
 // receiver engine of ours fed from what the port sent, one tick per pump.
 TEST(RunSessionTest, SendsOverThePortAndReportsStartMiddleAndEnd) {
   std::mt19937 rng(3);
-  std::vector<uint8_t> data(60000);
+  std::vector<uint8_t> data(1 << 20);
   for (auto& b : data) b = static_cast<uint8_t>(rng());
   MemorySource source({{"PLAYER2.RST", data}});
   MemoryStore store;
@@ -64,7 +97,9 @@ TEST(RunSessionTest, SendsOverThePortAndReportsStartMiddleAndEnd) {
   MemoryPort port({19200, 0, 8, 1});
   ky::testing::FakeClock clock;
   caller.Start(clock.Ticks());
+  int sleeps_with_input_at_hand = 0;
   port.OnPump([&] {
+    if (port.PumpWaits().back() > 0 && port.Ready()) ++sleeps_with_input_at_hand;
     clock.AdvanceTicks(1);
     const std::string sent = port.Sent();
     port.ClearSent();
@@ -78,6 +113,7 @@ TEST(RunSessionTest, SendsOverThePortAndReportsStartMiddleAndEnd) {
   Sender sender(Settings{}, source);
   RecordingObserver observer;
   EXPECT_EQ(RunSession(sender, link, clock, observer), 0u);
+  EXPECT_EQ(sleeps_with_input_at_hand, 0);
   EXPECT_EQ(*store.stored, data);
   ASSERT_GE(observer.calls.size(), 3u);
   EXPECT_TRUE(observer.calls.front().starting);
