@@ -31,10 +31,11 @@ constexpr std::array<MenuRow, 8> kMenuRows = {{
 constexpr size_t kMenuTextWidth = 31;
 constexpr size_t kMenuHalfWidth = 37;
 
-std::string Padded(std::string_view text) {
-  std::string padded(text);
-  padded.resize(kMenuTextWidth, ' ');
-  return padded;
+// A command's text in its menu column: cut or filled with blanks to the column's width.
+std::string MenuColumnText(std::string_view text) {
+  std::string column_text(text);
+  column_text.resize(kMenuTextWidth, ' ');
+  return column_text;
 }
 
 std::string Border(char left, char middle, char right) {
@@ -51,9 +52,10 @@ ScreenText MenuBox() {
   box.push_back(Line("\x1b[1;34;44m" + Border(box::kTopLeft, box::kDownTee, box::kTopRight)));
   for (const MenuRow& row : kMenuRows) {
     box.push_back(Text(std::string("\x1b[44m") + box::kLeftHalfBlock + box::kVertical + "  [\x1b[37m" +
-                       row.left_key + "\x1b[34m] \x1b[33m" + Padded(row.left_text) + "\x1b[34m" + box::kVertical +
-                       "  [\x1b[37m" + row.right_key + "\x1b[34m] \x1b[33m"));
-    box.push_back(Line(Padded(row.right_text) + "\x1b[34m" + box::kVertical + box::kRightHalfBlock + "\x1b[40m"));
+                       row.left_key + "\x1b[34m] \x1b[33m" + MenuColumnText(row.left_text) + "\x1b[34m" +
+                       box::kVertical + "  [\x1b[37m" + row.right_key + "\x1b[34m] \x1b[33m"));
+    box.push_back(
+        Line(MenuColumnText(row.right_text) + "\x1b[34m" + box::kVertical + box::kRightHalfBlock + "\x1b[40m"));
   }
   box.push_back(Line("\x1b[44m" + Border(box::kBottomLeft, box::kUpTee, box::kBottomRight)));
   box.push_back(Line("\x1b[44m\x1b[40m"));

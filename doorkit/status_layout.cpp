@@ -17,7 +17,8 @@ constexpr size_t kStatusNameCapacity = 25;
 constexpr int kRefreshMinutesColumn = 76;
 constexpr int kRefreshClockColumn = 74;
 
-std::string Padded(std::string text, size_t width) {
+// Exactly `width` characters: cut, or filled with blanks.
+std::string FittedToWidth(std::string text, size_t width) {
   text.resize(width, ' ');
   return text;
 }
@@ -59,8 +60,8 @@ std::vector<StatusWrite> StatusLineLayout(const CallerInfo& caller, const KitVal
 
   std::vector<StatusWrite> writes = Row(kStatusFirstRow, {
                                                              {kYellowOnRed, node},
-                                                             {kBlackOnGrey, Padded(connection, kConnectionWidth)},
-                                                             {kBlackOnGrey, Padded(name, name_width)},
+                                                             {kBlackOnGrey, FittedToWidth(connection, kConnectionWidth)},
+                                                             {kBlackOnGrey, FittedToWidth(name, name_width)},
                                                              {kBlackOnGrey, std::string(kStatusKeys)},
                                                              {kBlackOnGrey, "Time Left : " + TwoDigits(minutes_left)},
                                                          });

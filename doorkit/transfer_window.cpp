@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "doorkit/transfer_figures.h"
+#include "platform/console/box_characters.h"
 
 namespace ky {
 namespace {
@@ -18,26 +19,14 @@ constexpr int kStatusRow = 16;
 // never leaves a digit of the longer one behind.
 constexpr size_t kTimeFieldWidth = 8;
 
-// CP437 line and shade characters.
-constexpr char kTopLeft = '\xD5';
-constexpr char kTopRight = '\xB8';
-constexpr char kBottomLeft = '\xD4';
-constexpr char kBottomRight = '\xBE';
-constexpr char kDoubleHorizontal = '\xCD';
-constexpr char kVertical = '\xB3';
-constexpr char kBranchRight = '\xC3';
-constexpr char kBranchLeft = '\xB4';
-constexpr char kHorizontal = '\xC4';
-constexpr char kLightShade = '\xB0';
-constexpr char kDarkShade = '\xB2';
-
 constexpr int kInnerWidth = kTransferBox.right - kTransferBox.left - 1;  // 58
 
 std::string Edge(char left, char fill, char right) {
   return left + std::string(kInnerWidth, fill) + right;
 }
 
-std::string Padded(std::string text, size_t width) {
+// Blanks added up to `width`; a longer text stays whole.
+std::string FilledToWidth(std::string text, size_t width) {
   if (text.size() < width) text.append(width - text.size(), ' ');
   return text;
 }
@@ -64,10 +53,12 @@ std::vector<StatusWrite> TransferBoxLayout(uint8_t direction) {
   std::vector<StatusWrite> writes;
   const int top = kTransferBox.top;
   const int left = kTransferBox.left;
-  writes.push_back({top, left, frame, Edge(kTopLeft, kDoubleHorizontal, kTopRight)});
-  writes.push_back({kTransferBox.bottom, left, frame, Edge(kBottomLeft, kDoubleHorizontal, kBottomRight)});
-  for (int row = top + 1; row < kTransferBox.bottom; ++row) {
-    writes.push_back({row, left, frame, Edge(kVertical, ' ', kVertical)});
+  const int bottom = kTransferBox.bottom;
+  writes.push_back({top, left, frame, Edge(box::kDoubleTopLeft, box::kDoubleHorizontal, box::kDoubleTopRight)});
+  writes.push_back(
+      {bottom, left, frame, Edge(box::kDoubleBottomLeft, box::kDoubleHorizontal, box::kDoubleBottomRight)});
+  for (int row = top + 1; row < bottom; ++row) {
+    writes.push_back({row, left, frame, Edge(box::kVertical, ' ', box::kVertical)});
   }
   std::string title(TransferTitle(direction).substr(0, kInnerWidth));
   const int title_column = left + (kInnerWidth + 2 - static_cast<int>(title.size())) / 2;
@@ -86,7 +77,7 @@ std::vector<StatusWrite> TransferBoxLayout(uint8_t direction) {
       {8, "Block errors:"}, {9, "Total errors:"},    {11, "Throughput:"},   {12, "Efficiency:"},
       {18, "StopBits:"},    {19, "Parity:"},         {20, "Hdw Flow:"}};
   for (const auto& [row, text] : right_labels) writes.push_back({row, kRightLabel, label, text});
-  writes.push_back({kDividerRow, left, frame, Edge(kBranchRight, kHorizontal, kBranchLeft)});
+  writes.push_back({kDividerRow, left, frame, Edge(box::kRightTee, box::kHorizontal, box::kLeftTee)});
   return writes;
 }
 
@@ -110,7 +101,7 @@ std::vector<StatusWrite> TransferValuesLayout(const TransferFigures& f, bool emp
   const uint32_t speed = f.line.speed;
   const uint32_t remaining = BytesRemaining(f.file_size, f.bytes_transferred);
   const double cps = CharactersPerSecond(f.bytes_transferred, f.initial_position, f.elapsed_ticks);
-  const auto time_field = [](uint32_t seconds) { return Padded(MinutesSeconds(seconds), kTimeFieldWidth); };
+  const auto time_field = [](uint32_t seconds) { return FilledToWidth(MinutesSeconds(seconds), kTimeFieldWidth); };
 
   std::vector<StatusWrite> writes = {
       {4, kLeftValue, value, f.protocol_name.substr(0, 10)},
@@ -129,9 +120,11 @@ std::vector<StatusWrite> TransferValuesLayout(const TransferFigures& f, bool emp
       {8, kRightValue, value, RightAligned(Number(f.block_errors), 8)},
       {9, kRightValue, value, RightAligned(Number(f.total_errors), 8)},
   };
-  if (empty_bar) writes.push_back({kProgressRow, kLeftValue, value, std::string(kProgressCells, kLightShade)});
+  if (empty_bar) writes.push_back({kProgressRow, kLeftValue, value, std::string(kProgressCells, box::kLightShade)});
   const int filled = ProgressFilled(f.file_size, remaining);
-  if (filled > 0) writes.push_back({kProgressRow, kLeftValue, value, std::string(static_cast<size_t>(filled), kDarkShade)});
+  if (filled > 0) {
+    writes.push_back({kProgressRow, kLeftValue, value, std::string(static_cast<size_t>(filled), box::kDarkShade)});
+  }
   writes.push_back({kStatusRow, kLeftValue, value, std::string(kProgressCells, ' ')});
   writes.push_back({kStatusRow, kLeftValue, value, f.status_text});
   writes.push_back({11, 59, value, ThroughputText(cps)});

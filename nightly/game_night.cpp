@@ -13,14 +13,14 @@ int CountPlayers(const PlayerNameRecord& names) {
 }
 
 std::string PlayGameNight(PlayerNameRecord& names, PlayerOptionRecord& options, const TurnFiles& turn_files,
-                          int InactivityLimit) {
-  std::string ComputerPlayList;
+                          int inactivity_limit) {
+  std::string computer_play_list;
   for (int m = 1; m <= kEmpireCount; ++m) {
     std::string& name = names.Names[m - 1];
     PlayerOptionEntry& entry = options.Entries[m - 1];
     const bool has_turn = turn_files[m - 1];
     if (name == kNoPlayerYet || (entry.ComputerPlay != 0 && !has_turn) || name == kComputerOperated) {
-      ComputerPlayList.push_back(EmpireCode(m));
+      computer_play_list.push_back(EmpireCode(m));
     }
     if (name == kComputerOperated || name == kNotInUse) continue;
     if (has_turn) {
@@ -30,12 +30,12 @@ std::string PlayGameNight(PlayerNameRecord& names, PlayerOptionRecord& options, 
     }
     // The limit is a 16-bit number from the command line; a negative one
     // (digits beyond 32767) would take over players who sent their turns.
-    if (InactivityLimit >= 0 && entry.MissedTurns > InactivityLimit) {
+    if (inactivity_limit >= 0 && entry.MissedTurns > inactivity_limit) {
       name = std::string(kComputerOperated);
       entry.MissedTurns = 0;
     }
   }
-  return ComputerPlayList;
+  return computer_play_list;
 }
 
 }  // namespace ky

@@ -19,9 +19,9 @@ using TurnFiles = std::array<bool, kEmpireCount>;
 // For every empire in order: decides whether the computer plays it tonight,
 // then keeps its missed-turn count (reset by a turn file, otherwise one more,
 // stopping at 255) and hands it to the computer for good once the count
-// passes `InactivityLimit`. A negative limit takes nobody over. Returns the
-// ComputerPlayList ("38ab"); the records are changed in place.
+// passes `inactivity_limit`. A negative limit takes nobody over. Returns the
+// computer-play list ("38ab"); the records are changed in place.
 std::string PlayGameNight(PlayerNameRecord& names, PlayerOptionRecord& options, const TurnFiles& turn_files,
-                          int InactivityLimit);
+                          int inactivity_limit);
 
 }  // namespace ky
