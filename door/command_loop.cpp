@@ -90,7 +90,9 @@ void MenuRound(Door& door) {
   if (!door.call.ExpertMode) Send(kit, MenuBox());
   SendText(kit, kMenuPrompt);
   std::string command = " ";
+  kit.activity = "menu";
   InputLine(kit, command, kCommandLength);
+  kit.activity = "command " + command;
   BlankLine(kit);
   Dispatch(door, CommandFor(command));
 }

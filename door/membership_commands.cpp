@@ -75,6 +75,7 @@ void PickEmpire(Door& door, int16_t game) {
     }
     door.call.Names.Names[empire - 1] = kit.caller.CallerName.substr(0, kNameCapacity);
     door.SlotIn(game) = empire;
+    LogEvent(kit, "joined game " + std::to_string(game) + " as empire " + std::to_string(empire));
     BlankLine(kit);
     SendLine(kit, " Ok you are now " + std::string(FactionName(empire)));
     return;
@@ -153,6 +154,7 @@ void EditAlias(Door& door) {
   std::string alias;
   InputLine(kit, alias, kAliasLength);
   SetAlias(game, door.SlotIn(game), alias);
+  LogEvent(kit, "alias in game " + std::to_string(game) + " set to \"" + alias + "\"");
   Notice(kit, "$CYAN$ Your name has been changed. ");
 }
 
@@ -191,6 +193,7 @@ void SwitchComputerPlay(Door& door) {
   BlankLine(kit);
   const bool on = AnsweredYes(answer);
   SetComputerPlay(game, door.SlotIn(game), on);
+  LogEvent(kit, "computer play in game " + std::to_string(game) + (on ? " on" : " off"));
   Notice(kit, on ? " Artificial Intelligent missed turn taking is on for this game."
                  : " Artificial Intelligent missed turn taking is off for this game.");
 }

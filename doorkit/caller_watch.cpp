@@ -9,6 +9,7 @@ namespace ky {
 void WaitForInput(Kit& kit) {
   if (kit.caller.LocalMode) {
     while (!kit.keyboard.KeyPressed()) IdlePass(kit);
+    kit.input_tick = kit.clock.Ticks();
     return;
   }
   Timer timer;
@@ -25,6 +26,7 @@ void WaitForInput(Kit& kit) {
   }
   if (!kit.line.CarrierPresent()) EndDoor(kit, false);
   if (!input() && SecondsPassed(timer, kEndAfterSeconds, kit.clock)) EndDoor(kit, true);
+  kit.input_tick = kit.clock.Ticks();
 }
 
 }  // namespace ky

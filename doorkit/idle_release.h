@@ -1,8 +1,8 @@
 #pragma once
 // Giving the processor away while the door waits for a key. There is no DOS
 // multitasker to ask on Linux: the release waits in poll() on the caller's
-// line and the sysop's keyboard for one short slice and returns as soon as
-// either has input.
+// line, the sysop's keyboard and the monitor's sockets for one short slice
+// and returns as soon as any has input.
 #include <poll.h>
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 
 #include "doorkit/modem_line.h"
 #include "platform/console/keyboard.h"
+#include "platform/monitor/monitor_server.h"
 
 namespace ky {
 
@@ -24,16 +25,18 @@ class IdleRelease {
   // core even on machines where a wakeup is costly.
   static constexpr int kSliceMs = 200;
 
-  // `keyboard` may be null (no local keyboard).
-  IdleRelease(ModemLine& line, const Keyboard* keyboard, PollFunction poll = ::poll);
+  // `keyboard` and `monitor` may be null (no local keyboard, no monitor).
+  IdleRelease(ModemLine& line, const Keyboard* keyboard, PollFunction poll = ::poll, MonitorServer* monitor = nullptr);
 
-  // Waits at most one slice for input on the line or the keyboard.
+  // Waits at most one slice for input on the line, the keyboard or a
+  // monitor, then serves the monitors what the wait found.
   void operator()() const;
 
  private:
   ModemLine& line_;
   const Keyboard* keyboard_;
   PollFunction poll_;
+  MonitorServer* monitor_;
 };
 
 }  // namespace ky

@@ -5,7 +5,9 @@
 // hooks to show the model on the sysop's terminal, to give the processor
 // away while waiting, and to pause. The door program builds one in main and
 // passes it to every operation; tests build one over fakes.
+#include <cstdint>
 #include <functional>
+#include <string>
 
 #include "doorkit/caller_column.h"
 #include "doorkit/caller_info.h"
@@ -57,9 +59,20 @@ struct Kit {
   std::function<void()> idle_release;
   // Pauses for the given milliseconds (the kick's farewell). Empty: no pause.
   std::function<void(int milliseconds)> delay;
+  // Appends one line to the sysop's door log. Empty: no log.
+  std::function<void(const std::string& event)> log_event;
+
+  // What the door is doing, in a few words, for the sysop's monitor (the
+  // menu, a prompt, the chat, a transfer and its progress).
+  std::string activity;
+  // When a wait last ended with a key (clock ticks), for the monitor's idle time.
+  uint32_t input_tick = 0;
 };
 
 // Shows the screen, then gives one slice away: one pass of a key wait.
 void IdlePass(Kit& kit);
+
+// One event for the sysop's door log, if there is one.
+void LogEvent(Kit& kit, const std::string& event);
 
 }  // namespace ky

@@ -44,9 +44,11 @@ std::vector<StatusWrite> Row(int row, const std::vector<std::pair<uint8_t, std::
 
 }  // namespace
 
+std::string NodeText(const CallerInfo& caller) { return caller.PCBoardFile ? std::to_string(caller.NodeNumber) : "1"; }
+
 std::vector<StatusWrite> StatusLineLayout(const CallerInfo& caller, const KitValues& values, int16_t minutes_left,
                                           const LocalTime& now) {
-  const std::string node = caller.PCBoardFile ? std::to_string(caller.NodeNumber) : "1";
+  const std::string node = NodeText(caller);
   std::string connection;
   if (caller.PCBoardFile) {
     connection = "(" + caller.ConnectText + ") ";

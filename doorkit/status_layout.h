@@ -33,6 +33,9 @@ struct StatusWrite {
 };
 
 // Both rows in full, each cleared to its end.
+// The node number the door goes by: PCBOARD.SYS's, "1" for the other drop files.
+std::string NodeText(const CallerInfo& caller);
+
 std::vector<StatusWrite> StatusLineLayout(const CallerInfo& caller, const KitValues& values, int16_t minutes_left,
                                           const LocalTime& now);
 

@@ -38,7 +38,9 @@ void EndDoor(Kit& kit, bool bell) {
   LocalScreen& notices = *kit.sysop_lines;
   notices.Clear();
   notices.Write("Program exiting... ");
-  notices.WriteLine(kit.line.CarrierPresent() ? "No input for over 2 minutes!!" : "Carrier lost.");
+  const char* reason = kit.line.CarrierPresent() ? "No input for over 2 minutes!!" : "Carrier lost.";
+  notices.WriteLine(reason);
+  LogEvent(kit, std::string("end: ") + reason);
   notices.WriteLine("Returning control to BBS.");
   kit.line.CommClose();
   if (kit.refresh) kit.refresh();

@@ -23,6 +23,9 @@ uint8_t ReadScanCode(Kit& kit) { return kit.keyboard.KeyPressed() ? kit.keyboard
 // Whatever either side types is shown on both screens until the sysop
 // presses F10 again. The watch on the caller goes on meanwhile.
 void Chat(Kit& kit) {
+  const std::string was_doing = kit.activity;
+  kit.activity = "chat with the sysop";
+  LogEvent(kit, "chat started");
   SendLine(kit, " ");
   SendLine(kit, "$RED$  The SysOp wants to chat with you! ");
   SendLine(kit, "  SysOp, Press F10 again to exit CHAT mode. $GREEN$");
@@ -54,9 +57,12 @@ void Chat(Kit& kit) {
   }
   SendLine(kit, " ");
   SendLine(kit, " $RED$ Hit the ENTER key once to continue...$WHITE$");
+  LogEvent(kit, "chat ended");
+  kit.activity = was_doing;
 }
 
 [[noreturn]] void Kick(Kit& kit) {
+  LogEvent(kit, "end: kicked by the sysop");
   ClearScreen(kit);
   SendLine(kit, "The clouds begin to part....You look up to the sky.");
   SendLine(kit, "The SysOp looks down at you.  The SysOp speaks...");

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 #include <utility>
 
+#include "platform/files/dos_path.h"
 #include "platform/zmodem/disk_files.h"
 #include "platform/zmodem/driver.h"
 #include "platform/zmodem/link.h"
@@ -90,7 +92,13 @@ class WindowObserver final : public zmodem::SessionObserver {
       : window_(window), kit_(kit), port_(port), upload_(upload) {}
 
   void OnStatus(const zmodem::Engine& engine, bool starting, bool ending) override {
-    window_.ShowTransferStatus(Figures(engine), starting, ending);
+    const TransferFigures figures = Figures(engine);
+    window_.ShowTransferStatus(figures, starting, ending);
+    if (kit_.activity != nullptr) {
+      *kit_.activity = (upload_ != nullptr ? "upload " : "download ") + figures.file_name + " " +
+                       std::to_string(figures.bytes_transferred) + " of " + std::to_string(figures.file_size) +
+                       " bytes";
+    }
     if (kit_.refresh) kit_.refresh();
   }
   void OnEvent(const zmodem::Event&) override {}
@@ -161,10 +169,16 @@ zmodem::Settings DoorZmodemSettings() {
 TransferKit TransferKitOf(Kit& kit) {
   const bool software_flow = kit.caller.SoftwareFlow;
   const bool hardware_flow = !kit.caller.UseFossil && !kit.caller.TelnetLine;
-  return TransferKit{kit.line,          kit.screen,    *kit.sysop_lines,
-                     kit.clock,         software_flow, hardware_flow,
-                     kit.refresh,       kit.delay,     HangupSignalled,
-                     UploadLimitSetting(std::getenv("KYDOOR_MAX_UPLOAD"))};
+  return TransferKit{.line = kit.line,
+                     .screen = kit.screen,
+                     .local = *kit.sysop_lines,
+                     .clock = kit.clock,
+                     .software_flow = software_flow,
+                     .hardware_flow = hardware_flow,
+                     .refresh = kit.refresh,
+                     .delay = kit.delay,
+                     .max_upload = UploadLimitSetting(std::getenv("KYDOOR_MAX_UPLOAD")),
+                     .activity = &kit.activity};
 }
 
 FileTransfer::FileTransfer(TransferKit kit)
@@ -199,7 +213,16 @@ uint32_t FileTransfer::TransferFile(uint8_t /*protocol*/, bool receive, const st
 }
 
 uint32_t TransferFile(Kit& kit, uint8_t protocol, bool receive, const std::string& path) {
-  return FileTransfer(TransferKitOf(kit)).TransferFile(protocol, receive, path);
+  const std::string was_doing = kit.activity;
+  const uint32_t status = FileTransfer(TransferKitOf(kit)).TransferFile(protocol, receive, path);
+  kit.activity = was_doing;
+  const std::string file = LocatePath(path);
+  std::error_code no_size;
+  const auto size = std::filesystem::file_size(file, no_size);
+  LogEvent(kit, std::string(receive ? "upload " : "download ") + file + ", " +
+                    (no_size ? std::string("no file") : std::to_string(size) + " bytes") + ": " +
+                    (status == 0 ? "complete" : "failed " + std::to_string(status)));
+  return status;
 }
 
 uint32_t FileTransfer::Run(Port& port, bool receive, const std::string& path) {

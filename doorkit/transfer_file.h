@@ -71,6 +71,8 @@ struct TransferKit {
   std::function<bool()> told_to_end = HangupSignalled;
   // The largest file an upload may store (see UploadRoom).
   uint64_t max_upload = kDefaultMaxUpload;
+  // Where the transfer's progress is told in a few words; may be null.
+  std::string* activity = nullptr;
 };
 
 // The door run's kit as a transfer sees it: hardware flow is on wherever

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/console/cp437.h"
+#include "platform/console/utf8.h"
 
 namespace ky {
 namespace {
@@ -213,17 +214,7 @@ void TerminalRenderer::AppendGlyph(uint8_t ch) {
     frame_ += Cp437ToAscii(ch);
     return;
   }
-  const char32_t code = Cp437ToUnicode(ch);  // all of them below 0x10000
-  if (code < 0x80) {
-    frame_ += static_cast<char>(code);
-  } else if (code < 0x800) {
-    frame_ += static_cast<char>(0xC0 | code >> 6);
-    frame_ += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    frame_ += static_cast<char>(0xE0 | code >> 12);
-    frame_ += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-    frame_ += static_cast<char>(0x80 | (code & 0x3F));
-  }
+  AppendUtf8(frame_, Cp437ToUnicode(ch));  // all of them below 0x10000
 }
 
 void TerminalRenderer::Send() {
@@ -244,18 +235,20 @@ void TerminalRenderer::Refresh() {
   // A terminal smaller than the PC screen shows its top left part.
   const int rows = std::min(ScreenModel::kRows, LINES);
   const int cols = std::min(ScreenModel::kColumns, COLS);
+  const int top = centred_ ? (LINES - rows) / 2 : 0;
+  const int left = centred_ ? (COLS - cols) / 2 : 0;
   for (int row = 1; row <= rows; ++row) {
     for (int col = 1; col <= cols; ++col) {
       const ScreenCell& cell = model_.At(row, col);
       ScreenCell& shown = shown_[(row - 1) * ScreenModel::kColumns + (col - 1)];
       if (shown_valid_ && shown == cell) continue;
       shown = cell;
-      if (row == LINES && col == COLS && caps_.last_cell_scrolls) continue;
-      MoveTo(row, col);
+      if (top + row == LINES && left + col == COLS && caps_.last_cell_scrolls) continue;
+      MoveTo(top + row, left + col);
       SetAttribute(cell.attr);
       AppendGlyph(cell.ch);
       // After the last column the terminal's cursor is best not guessed at.
-      terminal_col_ = col < COLS ? col + 1 : -1;
+      terminal_col_ = left + col < COLS ? left + col + 1 : -1;
     }
   }
   const int visible = model_.CursorVisible() ? 1 : 0;
@@ -263,7 +256,7 @@ void TerminalRenderer::Refresh() {
     Emit(visible ? caps_.cnorm : caps_.civis);
     terminal_cursor_visible_ = visible;
   }
-  MoveTo(std::min(model_.CursorRow(), rows), std::min(model_.CursorColumn(), cols));
+  MoveTo(top + std::min(model_.CursorRow(), rows), left + std::min(model_.CursorColumn(), cols));
   Send();
   shown_valid_ = true;
   shown_generation_ = model_.Generation();
@@ -278,6 +271,12 @@ void TerminalRenderer::Redraw() {
   wnoutrefresh(stdscr);
   doupdate();
   shown_valid_ = false;
+}
+
+void TerminalRenderer::SetCentred(bool centred) {
+  if (centred == centred_) return;
+  centred_ = centred;
+  Redraw();
 }
 
 void TerminalRenderer::Bell() {

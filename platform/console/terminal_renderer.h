@@ -49,6 +49,9 @@ class TerminalRenderer {
   void Refresh();
   // Makes the next Refresh repaint everything (after a resize, say).
   void Redraw();
+  // Shows the screen in the middle of a larger terminal rather than at its
+  // top left (a smaller one always shows the top left part).
+  void SetCentred(bool centred);
   void Bell();
   // Gives the terminal back; idempotent, also run at exit.
   void Close();
@@ -96,6 +99,7 @@ class TerminalRenderer {
   std::string frame_;  // the bytes of the frame being composed
   std::array<ScreenCell, ScreenModel::kRows * ScreenModel::kColumns> shown_{};
   bool shown_valid_ = false;
+  bool centred_ = false;
   uint64_t shown_generation_ = 0;
   int terminal_attr_ = -1;  // the attribute the terminal is in, -1 unknown
   int terminal_row_ = -1;   // where the terminal's cursor is, -1 unknown

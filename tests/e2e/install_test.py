@@ -13,7 +13,7 @@ import kytest
 from door_session import MENU_PROMPT, Caller, door_sys
 
 BUILD = os.path.dirname(os.path.abspath(kytest.BIN))
-PROGRAMS = ("kydoor", "nitejob", "kyzm")
+PROGRAMS = ("kydoor", "nitejob", "kyzm", "kymon")
 NAME_ENTRY = 31  # a name entry of PUSERn.DAT: length byte and 30 characters
 OPTION_ENTRY = 34  # an entry of BUSERn.DAT: ComputerPlay, MissedTurns, Reserved, alias
 

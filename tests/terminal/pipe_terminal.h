@@ -15,10 +15,10 @@ namespace ky {
 
 class PipeTerminal {
  public:
-  explicit PipeTerminal(const char* term) {
+  explicit PipeTerminal(const char* term, int rows = 25, int columns = 80) {
     setenv("LC_ALL", "C.UTF-8", 1);
-    setenv("LINES", "25", 1);  // a pipe has no window size
-    setenv("COLUMNS", "80", 1);
+    setenv("LINES", std::to_string(rows).c_str(), 1);  // a pipe has no window size
+    setenv("COLUMNS", std::to_string(columns).c_str(), 1);
     EXPECT_EQ(pipe(keys_), 0);
     EXPECT_EQ(pipe(output_), 0);
     fcntl(output_[0], F_SETFL, O_NONBLOCK);

@@ -61,5 +61,32 @@ TEST(TerminalRenderer, RefreshWritesOnlyWhatChanged) {
   EXPECT_EQ(second.find("Kyran"), std::string::npos);
 }
 
+TEST(TerminalRenderer, CentredOnALargerTerminalAndCutOnASmallerOne) {
+  struct Case {
+    int rows, columns;
+    const char* first_row;  // where row 1, column 1 is drawn
+    const char* last_row;   // where row 25 (or the terminal's last) begins
+    const char* beyond;     // a row that must not be drawn, or null
+    bool last_cell_shown;
+  };
+  const Case cases[] = {
+      {30, 100, "\x1b[3;11H", "\x1b[27;11H", "\x1b[28;", true},
+      {20, 60, "\x1b[1;1H", "\x1b[20;1H", "\x1b[21;", false},
+  };
+  for (const Case& c : cases) {
+    PipeTerminal terminal("xterm", c.rows, c.columns);
+    terminal.renderer().SetCentred(true);
+    terminal.Drain();
+    terminal.model.WriteAt(1, 1, 0x07, "A");
+    terminal.model.WriteAt(25, 79, 0x07, "Z");
+    terminal.renderer().Refresh();
+    const std::string drawn = terminal.Drain();
+    EXPECT_NE(drawn.find(c.first_row), std::string::npos) << c.rows;
+    EXPECT_NE(drawn.find(c.last_row), std::string::npos) << c.rows;
+    EXPECT_EQ(drawn.find(c.beyond), std::string::npos) << c.rows;
+    EXPECT_EQ(drawn.find('Z') != std::string::npos, c.last_cell_shown) << c.rows;
+  }
+}
+
 }  // namespace
 }  // namespace ky

@@ -1,0 +1,51 @@
+#include "doorkit/door_log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/console/utf8.h"
+
+namespace ky {
+
+namespace {
+
+// Control bytes become "?", so that an event is always one line and never
+// moves a terminal that shows the log.
+std::string LogText(std::string text) {
+  for (char& c : text) {
+    if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return Cp437ToUtf8(text);
+}
+
+}  // namespace
+
+std::string DoorLogLine(const LocalTime& when, const std::string& node, const std::string& event) {
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d", when.year, when.month, when.day, when.hour,
+                when.minute, when.second);
+  return std::string(stamp) + " node " + LogText(node) + ": " + LogText(event) + "\n";
+}
+
+DoorLog::DoorLog(const Clock& clock, std::string node, const std::string& path)
+    : clock_(clock), node_(std::move(node)),
+      fd_(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666)) {}
+
+DoorLog::~DoorLog() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void DoorLog::Event(const std::string& event) {
+  if (fd_ < 0) return;
+  const std::string line = DoorLogLine(clock_.Now(), node_, event);
+  ssize_t written;
+  do {
+    written = write(fd_, line.data(), line.size());
+  } while (written < 0 && errno == EINTR);
+}
+
+}  // namespace ky

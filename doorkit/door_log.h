@@ -1,0 +1,36 @@
+#pragma once
+// The sysop's door log: every node of a board appends one line per event
+// to "kydoor.log" in the board directory, "YYYY-MM-DD HH:MM:SS node N:
+// event", in UTF-8 (names from drop files are code page 437). Each line
+// leaves in one write to a file opened for appending, so the lines of nodes
+// writing at once never mix and `tail -f` follows the whole board.
+#include <string>
+
+#include "platform/clock/clock.h"
+
+namespace ky {
+
+inline constexpr const char* kDoorLogName = "kydoor.log";
+
+// One line of the log, with its line end.
+std::string DoorLogLine(const LocalTime& when, const std::string& node, const std::string& event);
+
+class DoorLog {
+ public:
+  // Without the file (no right to write it, say) events are dropped: the
+  // log is the sysop's aid, never a reason to turn a caller away.
+  DoorLog(const Clock& clock, std::string node, const std::string& path = kDoorLogName);
+  ~DoorLog();
+  DoorLog(const DoorLog&) = delete;
+  DoorLog& operator=(const DoorLog&) = delete;
+
+  void SetNode(std::string node) { node_ = std::move(node); }
+  void Event(const std::string& event);
+
+ private:
+  const Clock& clock_;
+  std::string node_;
+  int fd_ = -1;
+};
+
+}  // namespace ky

@@ -1,0 +1,26 @@
+#include "doorkit/monitor_kit.h"
+
+#include "doorkit/idle_release.h"
+#include "doorkit/time_left.h"
+#include "platform/console/utf8.h"
+
+namespace ky {
+
+void AttachMonitor(Kit& kit, MonitorServer& monitor) {
+  kit.refresh = [shown = std::move(kit.refresh), &monitor] {
+    if (shown) shown();
+    monitor.Publish();
+  };
+  kit.idle_release = IdleRelease(kit.line, &kit.keyboard, ::poll, &monitor);
+}
+
+NodeInfo KitNodeInfo(const Kit& kit) {
+  NodeInfo info;
+  info.caller = Cp437ToUtf8(kit.caller.CallerName);
+  info.minutes_left = TimeLeft(kit.caller, kit.clock.Now());
+  info.activity = Cp437ToUtf8(kit.activity);
+  info.idle_seconds = static_cast<uint32_t>((kit.clock.Ticks() - kit.input_tick) / kTicksPerSecond);
+  return info;
+}
+
+}  // namespace ky

@@ -1,0 +1,215 @@
+"""kymon, the sysop's monitor, against kydoor nodes whose caller is on a
+socket line: the list, watching a node in tmux with its status line, chat
+both ways, the kick, a monitor killed or stalled mid-session, a peer of
+another user, and a dead node's socket."""
+import os
+import shlex
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import time
+import unittest
+
+from door_session import DEADLINE, KYDOOR, MENU_PROMPT, Caller, DoorTestCase, door_sys
+from kytest import program
+
+KYMON = program("kymon")
+
+
+def frame(kind, payload=b""):
+    return kind + struct.pack(">H", len(payload)) + payload
+
+
+ATTACH = frame(b"H", b"\x01A")
+
+
+class MonitorTest(DoorTestCase):
+    def start_on_socket(self, name="Ann Example"):
+        """The door with its caller on a socket the board hands over (/F, KYDOOR_LINE=fd:3)."""
+        self.write("DOOR.SYS", door_sys(name))
+        board_end, caller_end = socket.socketpair()
+        env = dict(os.environ, KYDOOR_LINE="fd:3")
+        process = subprocess.Popen([KYDOOR, "/D", "/F"], cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                   pass_fds=[board_end.fileno(), 3],
+                                   preexec_fn=lambda: os.dup2(board_end.fileno(), 3))
+        board_end.close()
+        self.addCleanup(self.stop, process)
+        fd = os.dup(caller_end.fileno())
+        caller_end.close()
+        caller = Caller(self, fd, process)
+        self.addCleanup(caller.hang_up)
+        return caller, process
+
+    def socket_path(self, node="1"):
+        return self.path(".kymon", node + ".sock")
+
+    def wait_for(self, condition, what):
+        end = time.monotonic() + DEADLINE
+        while not condition():
+            self.assertLess(time.monotonic(), end, what)
+            time.sleep(0.05)
+
+    # --- the sysop's terminal ---------------------------------------------
+    def tmux_start(self, command, width=100, height=30):
+        self.tmux_socket = "kymon-%d-%d" % (os.getpid(), time.monotonic_ns())
+        config = self.write("tmux.conf", "set -g status off\nset -g default-terminal screen\n")
+        self.tmux("-f", config, "new-session", "-d", "-s", "mon", "-x", str(width), "-y", str(height),
+                  "-c", self.dir, command + "; sleep 60")
+        self.addCleanup(subprocess.run, ["tmux", "-L", self.tmux_socket, "kill-server"], stderr=subprocess.DEVNULL)
+
+    def tmux(self, *args):
+        return subprocess.run(["tmux", "-L", self.tmux_socket, *args], check=True, timeout=10,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE).stdout.decode("utf-8", "replace")
+
+    def screen(self):
+        return self.tmux("capture-pane", "-p", "-t", "mon").split("\n")
+
+    def wait_screen(self, text):
+        end = time.monotonic() + DEADLINE
+        while time.monotonic() < end:
+            rows = self.screen()
+            if any(text in row for row in rows):
+                return rows
+            time.sleep(0.05)
+        self.fail("the monitor never showed %r:\n%s" % (text, "\n".join(self.screen())))
+
+    def keys(self, *keys):
+        self.tmux("send-keys", "-t", "mon", *keys)
+
+    # --- the tests ---------------------------------------------------------
+    def test_the_sysop_lists_watches_chats_and_kicks(self):
+        caller, door = self.start_on_socket("Ann Example")
+        self.enter_menu(caller)
+        listing = subprocess.run([KYMON, "-C", self.dir], stdout=subprocess.PIPE, timeout=DEADLINE, check=True)
+        lines = listing.stdout.decode().splitlines()
+        self.assertEqual(len(lines), 2, lines)
+        self.assertTrue(lines[1].startswith("1 "), lines)
+        self.assertIn("Ann Example", lines[1])
+        self.assertIn("menu", lines[1])
+
+        # A terminal larger than the door's screen shows it centred.
+        self.tmux_start("%s 1" % shlex.quote(KYMON), width=100, height=30)
+        rows = self.wait_screen("Command (?/help):")
+        status = [row for row in rows if "F10=Chat F8=EXIT DOOR" in row]
+        self.assertEqual(len(status), 1, rows)
+        self.assertIn("Ann Example", rows[rows.index(status[0]) - 1] + status[0])
+        self.assertTrue(status[0].startswith(" " * 10), status[0])
+
+        self.keys("F10")
+        caller.expect("The SysOp wants to chat with you!")
+        self.keys("-l", "hello from the sysop")
+        caller.expect("hello from the sysop")
+        caller.type("hi sysop")
+        self.wait_screen("hi sysop")
+        self.keys("F10")
+        caller.expect("Hit the ENTER key once to continue")
+        caller.type("\r")
+        caller.expect(MENU_PROMPT)
+
+        self.keys("F8")
+        caller.expect("'Sorry, but I'm kicking you of this door.'")
+        self.assertEqual(door.wait(timeout=DEADLINE), 0)
+        self.assertFalse(os.path.exists(self.socket_path()))
+        self.wait_screen("kymon: node 1 has ended.")
+        log = subprocess.run([KYMON, "-C", self.dir, "--log"], stdout=subprocess.PIPE, timeout=DEADLINE,
+                             check=True).stdout.decode("utf-8")
+        events = [line.split(": ", 1)[1] for line in log.splitlines()]
+        self.assertEqual(events, ['start: caller "Ann Example" on fd:3', "chat started", "chat ended",
+                                  "end: kicked by the sysop"])
+        self.assertTrue(all(" node 1: " in line for line in log.splitlines()))
+
+    def test_a_monitor_killed_or_stalled_leaves_the_caller_untouched(self):
+        self.set_names(2, {5: "Ann Example"})
+        self.result = os.urandom(1 << 20)
+        self.write("GAME2/PLAYER5.RST", self.result)
+        caller, door = self.start_on_socket()
+        self.enter_menu(caller)
+        # One monitor attaches and never reads again.
+        stalled = socket.socket(socket.AF_UNIX)
+        stalled.connect(self.socket_path())
+        stalled.sendall(ATTACH)
+        self.addCleanup(stalled.close)
+        # Another is killed mid-session.
+        self.tmux_start("exec %s 1" % shlex.quote(KYMON), width=80, height=25)
+        self.wait_screen("Command (?/help):")
+        pid = int(self.tmux("list-panes", "-t", "mon", "-F", "#{pane_pid}").strip())
+        os.kill(pid, signal.SIGKILL)
+        # The caller lists the games page after page while the stalled monitor's share piles up.
+        for _ in range(30):
+            caller.type("L\r")
+            caller.answer("List Command (?/help): ", "Q\r")
+            caller.expect(MENU_PROMPT)
+        # A download goes through whole while the monitor still does not read.
+        home = self.path("caller")
+        os.mkdir(home)
+        caller.type(b"D\r")
+        caller.answer(b"  - ", b"2\r")
+        caller.expect(b"via Z-Modem.\r\n")
+        rz = subprocess.run(["rz", "-q", "-y"], cwd=home, stdin=caller.fd, stdout=caller.fd,
+                            stderr=subprocess.DEVNULL, timeout=60)
+        caller.expect(MENU_PROMPT)
+        self.assertEqual(rz.returncode, 0)
+        self.assertEqual(self.read("caller/PLAYER5.RST"), self.result)
+        self.assertIsNone(door.poll())
+        self.quit(caller)
+        self.assertFalse(os.path.exists(self.socket_path()))
+        log = self.read("kydoor.log").decode("utf-8").splitlines()
+        self.assertRegex(log[-2], r"node 1: download GAME2/PLAYER5.RST, 1048576 bytes: complete$")
+        self.assertRegex(log[-1], r"node 1: end: the caller quit$")
+        # What the stalled monitor gets is frames, bounded, then the end.
+        stalled.settimeout(DEADLINE)
+        received = b""
+        while True:
+            data = stalled.recv(65536)
+            if not data:
+                break
+            received += data
+        self.assertEqual(received[:1], b"H")
+        self.assertLess(len(received), 256 * 1024)
+
+    @unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"), "needs root to run a peer as another user")
+    def test_another_user_is_refused(self):
+        caller, door = self.start_on_socket()
+        self.enter_menu(caller)
+        # Even with every folder open to all, the node asks the kernel who is calling.
+        os.chmod(self.dir, 0o755)
+        os.chmod(self.path(".kymon"), 0o777)
+        os.chmod(self.socket_path(), 0o777)
+        nobody = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+        listing = subprocess.run(nobody + [KYMON, "-C", self.dir], stdout=subprocess.PIPE, timeout=DEADLINE)
+        self.assertIn("(not yours to watch)", listing.stdout.decode())
+        self.assertNotIn("Ann Example", listing.stdout.decode())
+        attach = subprocess.run(nobody + [KYMON, "-C", self.dir, "1"], stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=DEADLINE)
+        self.assertEqual(attach.returncode, 1)
+        self.assertIsNone(door.poll())
+        self.quit(caller)
+
+    def test_a_dead_nodes_socket_is_replaced(self):
+        os.makedirs(self.path(".kymon"), mode=0o700)
+        dead = socket.socket(socket.AF_UNIX)
+        dead.bind(self.socket_path())
+        dead.close()
+        listing = subprocess.run([KYMON, "-C", self.dir], stdout=subprocess.PIPE, timeout=DEADLINE, check=True)
+        self.assertEqual(listing.stdout.decode(), "No door node is running here.\n")
+        caller, door = self.start_on_socket("Dan Successor")
+        self.enter_menu(caller)
+        listing = subprocess.run([KYMON, "-C", self.dir], stdout=subprocess.PIPE, timeout=DEADLINE, check=True)
+        self.assertIn("Dan Successor", listing.stdout.decode())
+        self.assertTrue(listing.stdout.decode().splitlines()[1].startswith("1 "))
+        # A second live node of the same number is served under its process id.
+        second, second_door = self.start_on_socket("Eve Second")
+        self.enter_menu(second)
+        names = sorted(os.listdir(self.path(".kymon")))
+        self.assertIn("1.sock", names)
+        self.assertIn("p%d.sock" % second_door.pid, names)
+        self.quit(second)
+        self.quit(caller)
+        self.assertEqual([n for n in os.listdir(self.path(".kymon")) if n.endswith(".sock")], [])
+
+
+if __name__ == "__main__":
+    unittest.main()

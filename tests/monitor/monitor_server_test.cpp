@@ -1,0 +1,274 @@
+#include "platform/monitor/monitor_server.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "fakes/scratch_dir.h"
+#include "platform/monitor/monitor_folder.h"
+#include "platform/monitor/monitor_keyboard.h"
+#include "fakes/scripted_keyboard.h"
+
+namespace ky {
+namespace {
+
+// A monitor's end of a node's socket, read without waiting.
+class TestMonitor {
+ public:
+  explicit TestMonitor(const std::string& node) : fd_(ConnectToNode(node)) {}
+  ~TestMonitor() { Hang(); }
+  bool Connected() const { return fd_ >= 0; }
+  void Hang() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+  void Send(FrameType type, const std::string& payload) { SendBytes(EncodeFrame(type, payload)); }
+  void SendBytes(const std::string& bytes) { ASSERT_EQ(send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size())); }
+  void Attach() { Send(FrameType::kHello, EncodeMonitorHello({kMonitorProtocolVersion, MonitorRole::kAttach})); }
+  // Takes what has arrived; false once the node has ended the connection.
+  bool Read() {
+    char buffer[65536];
+    for (;;) {
+      const ssize_t n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n == 0) return false;
+      if (n < 0) return errno == EAGAIN;
+      std::vector<Frame> got;
+      EXPECT_TRUE(reader_.Feed(std::string_view(buffer, static_cast<size_t>(n)), got));
+      for (Frame& frame : got) {
+        if (frame.type == FrameType::kSnapshot) {
+          EXPECT_TRUE(ApplySnapshot(frame.payload, image));
+        } else if (frame.type == FrameType::kChanges) {
+          EXPECT_TRUE(ApplyChanges(frame.payload, image));
+        }
+        frames.push_back(std::move(frame));
+      }
+    }
+  }
+  std::vector<FrameType> Types() const {
+    std::vector<FrameType> types;
+    for (const Frame& frame : frames) types.push_back(frame.type);
+    return types;
+  }
+
+  std::vector<Frame> frames;
+  ScreenImage image;
+
+ private:
+  int fd_;
+  FrameReader reader_;
+};
+
+class MonitorServerTest : public ::testing::Test {
+ protected:
+  MonitorServerTest() : board(true), server(screen) {}
+
+  // One pass of the door's wait, without waiting.
+  void Serve() {
+    std::vector<pollfd> waits;
+    server.AddWaits(waits);
+    ASSERT_GE(poll(waits.data(), waits.size(), 0), 0);
+    server.HandleWaits(waits, 0);
+  }
+
+  void Type(const char* text) {
+    for (const char* c = text; *c != '\0'; ++c) screen.Put(static_cast<uint8_t>(*c));
+  }
+
+  testing::ScratchDir board;
+  ScreenModel screen;
+  MonitorServer server;
+};
+
+TEST_F(MonitorServerTest, ServesUnderTheNodeNameInAPrivateFolderAndRemovesTheSocketAtClose) {
+  ASSERT_EQ(server.Open("3"), "");
+  EXPECT_EQ(server.Name(), "3");
+  struct stat folder {};
+  ASSERT_EQ(stat(kMonitorFolder, &folder), 0);
+  EXPECT_EQ(folder.st_mode & 0777, 0700u);
+  EXPECT_EQ(ListNodeNames(), std::vector<std::string>{"3"});
+  server.Close();
+  EXPECT_TRUE(ListNodeNames().empty());
+  EXPECT_LT(ConnectToNode("3"), 0);
+}
+
+TEST_F(MonitorServerTest, ALiveNodesNameIsLeftAloneAndADeadNodesSocketIsReplaced) {
+  ASSERT_EQ(server.Open("1"), "");
+  MonitorServer second(screen);
+  ASSERT_EQ(second.Open("1"), "");
+  EXPECT_EQ(second.Name(), "p" + std::to_string(getpid()));
+  // A node that died: its socket is bound but nobody listens any more.
+  const int dead = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, NodeSocketPath("7").c_str());
+  ASSERT_EQ(bind(dead, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  close(dead);
+  EXPECT_EQ(ListNodeNames(), (std::vector<std::string>{"1", "7", "p" + std::to_string(getpid())}));
+  MonitorServer third(screen);
+  ASSERT_EQ(third.Open("7"), "");
+  EXPECT_EQ(third.Name(), "7");
+  TestMonitor monitor("7");
+  EXPECT_TRUE(monitor.Connected());
+}
+
+TEST_F(MonitorServerTest, AnAttachedMonitorGetsTheScreenThenItsChanges) {
+  ASSERT_EQ(server.Open("1"), "");
+  server.SetInfo([] { return NodeInfo{"ignored", "Ann Example", "game 1", 40, "menu", 3}; });
+  Type("Welcome");
+  TestMonitor monitor("1");
+  monitor.Attach();
+  Serve();
+  ASSERT_TRUE(monitor.Read());
+  ASSERT_EQ(monitor.Types(), (std::vector<FrameType>{FrameType::kHello, FrameType::kNodeInfo, FrameType::kSnapshot}));
+  EXPECT_EQ(DecodeNodeInfo(monitor.frames[1].payload)->node, "1");
+  EXPECT_EQ(DecodeNodeInfo(monitor.frames[1].payload)->caller, "Ann Example");
+  EXPECT_EQ(monitor.image, ImageOf(screen));
+  EXPECT_EQ(server.Attached(), 1u);
+
+  Type(" back, Ann");
+  server.Publish();
+  server.Publish();  // nothing changed since: nothing sent
+  ASSERT_TRUE(monitor.Read());
+  EXPECT_EQ(monitor.frames.size(), 4u);
+  EXPECT_EQ(monitor.frames.back().type, FrameType::kChanges);
+  EXPECT_EQ(monitor.image, ImageOf(screen));
+}
+
+TEST_F(MonitorServerTest, AListingMonitorGetsTheNodeAndIsLetGo) {
+  ASSERT_EQ(server.Open("2"), "");
+  TestMonitor monitor("2");
+  monitor.Send(FrameType::kHello, EncodeMonitorHello({kMonitorProtocolVersion, MonitorRole::kList}));
+  Serve();
+  EXPECT_FALSE(monitor.Read());
+  EXPECT_EQ(monitor.Types(), (std::vector<FrameType>{FrameType::kHello, FrameType::kNodeInfo}));
+  EXPECT_EQ(server.Attached(), 0u);
+}
+
+TEST_F(MonitorServerTest, AnythingButTheProtocolEndsTheConnectionAndNothingElse) {
+  ASSERT_EQ(server.Open("1"), "");
+  struct Case {
+    const char* what;
+    std::string bytes;
+    size_t frames_before_the_end;
+  };
+  const Case cases[] = {
+      {"garbage", "GET / HTTP/1.0\r\n\r\n", 0},
+      {"keys before the hello", EncodeFrame(FrameType::kKeys, "x"), 0},
+      {"a malformed hello", EncodeFrame(FrameType::kHello, "\x01"), 0},
+      {"another version", EncodeFrame(FrameType::kHello, EncodeMonitorHello({9, MonitorRole::kAttach})), 1},
+      {"a listing monitor typing",
+       EncodeFrame(FrameType::kHello, EncodeMonitorHello({kMonitorProtocolVersion, MonitorRole::kList})) +
+           EncodeFrame(FrameType::kKeys, "x"),
+       2},
+      {"a snapshot from a monitor",
+       EncodeFrame(FrameType::kHello, EncodeMonitorHello({})) + EncodeFrame(FrameType::kSnapshot, ""), 0},
+  };
+  for (const Case& c : cases) {
+    TestMonitor monitor("1");
+    monitor.SendBytes(c.bytes);
+    Serve();
+    EXPECT_FALSE(monitor.Read()) << c.what;
+    EXPECT_EQ(monitor.frames.size(), c.frames_before_the_end) << c.what;
+    EXPECT_FALSE(server.KeyWaiting()) << c.what;
+  }
+  TestMonitor fine("1");
+  fine.Attach();
+  Serve();
+  EXPECT_TRUE(fine.Read());
+  EXPECT_EQ(server.Attached(), 1u);
+}
+
+TEST_F(MonitorServerTest, AStalledMonitorIsBoundedAndGetsASnapshotOnceItReadsAgain) {
+  ASSERT_EQ(server.Open("1"), "");
+  TestMonitor monitor("1");
+  monitor.Attach();
+  Serve();
+  // Far more changes than the socket and the queue hold, none read.
+  for (int i = 0; i < 4000; ++i) {
+    screen.WriteAt(1 + i % 25, 1, static_cast<uint8_t>(i), std::string(80, static_cast<char>('A' + i % 26)));
+    server.Publish();
+  }
+  int rounds = 0;
+  do {
+    ASSERT_LT(++rounds, 1000);
+    ASSERT_TRUE(monitor.Read());
+    Serve();
+    server.Publish();
+    ASSERT_TRUE(monitor.Read());
+  } while (!(monitor.image == ImageOf(screen)));
+  size_t snapshots = 0;
+  for (FrameType type : monitor.Types()) snapshots += type == FrameType::kSnapshot ? 1 : 0;
+  EXPECT_GE(snapshots, 2u);  // changes were dropped and the screen sent again
+  EXPECT_LT(monitor.frames.size(), 4000u);
+}
+
+TEST_F(MonitorServerTest, TheLatestTypistHasTheKeyboardAndExtendedKeysStayWhole) {
+  ASSERT_EQ(server.Open("1"), "");
+  testing::ScriptedKeyboard local;
+  MonitorKeyboard keyboard(local, server);
+  TestMonitor first("1"), second("1");
+  first.Attach();
+  second.Attach();
+  Serve();
+  first.Send(FrameType::kKeys, "ab");
+  Serve();
+  EXPECT_EQ(keyboard.ReadKey(), 'a');
+  second.Send(FrameType::kKeys, std::string("\0\x44", 2));
+  Serve();
+  // The first typist's unread "b" went; the local keyboard goes first, but
+  // not between the two bytes of an extended key.
+  ASSERT_TRUE(keyboard.KeyPressed());
+  EXPECT_EQ(keyboard.ReadKey(), 0);
+  local.Push("L");
+  EXPECT_EQ(keyboard.ReadKey(), 0x44);
+  EXPECT_EQ(keyboard.ReadKey(), 'L');
+  EXPECT_FALSE(keyboard.KeyPressed());
+  second.Hang();
+  Serve();
+  EXPECT_EQ(server.Attached(), 1u);
+}
+
+TEST(MonitorAccessTest, TheDoorsUserRootAndInGroupModeTheGroup) {
+  const MonitorAccess own{1000, false, 0};
+  const MonitorAccess group{1000, true, 50};
+  struct Case {
+    PeerCredentials peer;
+    bool own_mode;
+    bool group_mode;
+  };
+  const Case cases[] = {
+      {{1000, 1000, {}}, true, true},
+      {{0, 0, {}}, true, true},
+      {{1001, 50, {}}, false, true},
+      {{1001, 1001, {20, 50}}, false, true},
+      {{1001, 1001, {20}}, false, false},
+      {{65534, 65534, {}}, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MayWatch(c.peer, own), c.own_mode) << c.peer.uid;
+    EXPECT_EQ(MayWatch(c.peer, group), c.group_mode) << c.peer.uid;
+  }
+}
+
+TEST(MonitorFolderTest, GroupModeFollowsTheBoardDirectorysSetGroupIdBit) {
+  testing::ScratchDir board(true);
+  ASSERT_EQ(chmod(".", 02770), 0);
+  const MonitorFolder folder = PrepareMonitorFolder();
+  EXPECT_EQ(folder.problem, "");
+  EXPECT_TRUE(folder.access.group_mode);
+  struct stat made {};
+  ASSERT_EQ(stat(kMonitorFolder, &made), 0);
+  EXPECT_EQ(made.st_mode & 0777, 0770u);
+  // The sysop turns group mode off: the folder is made private again.
+  ASSERT_EQ(chmod(".", 0700), 0);
+  EXPECT_FALSE(PrepareMonitorFolder().access.group_mode);
+  ASSERT_EQ(stat(kMonitorFolder, &made), 0);
+  EXPECT_EQ(made.st_mode & 0777, 0700u);
+}
+
+}  // namespace
+}  // namespace ky
