@@ -5,9 +5,10 @@
 #      sz->kyzm, kyzm->kyzm and their ratio to sz->rz;
 #   2. 115200 bps, RATE_SIZE (1M) random data: efficiency against the ceiling
 #      that escaping and 1024-byte subpackets set;
-#   3. 115200 bps with bit errors (1e-5, 1e-4) over SEEDS (1 2 3),
+#   3. 115200 bps with bit errors (1e-5, 1e-4) over SEEDS (1 2 3 4 5),
 #      NOISE_SIZE (256K): median efficiency, and every run checked: a transfer
-#      reported successful must have delivered an intact file.
+#      reported successful must have delivered an intact file; beside it the
+#      ideal: the escaping ceiling times the chance a subpacket arrives whole.
 # Usage: bench/zmodem_bench.sh [clean|rate|noise]...   (default: all three)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,7 +17,7 @@ KYZM=${KYZM:-$here/build/bin/kyzm}
 CLEAN_SIZE=${CLEAN_SIZE:-64M}
 RATE_SIZE=${RATE_SIZE:-1M}
 NOISE_SIZE=${NOISE_SIZE:-256K}
-SEEDS=${SEEDS:-1 2 3}
+SEEDS=${SEEDS:-1 2 3 4 5}
 RUNS=${RUNS:-3}
 [ -f "$ZBENCH" ] || { echo "zbench.py not found; set ZBENCH" >&2; exit 1; }
 [ -x "$KYZM" ] || { echo "kyzm not built: $KYZM" >&2; exit 1; }
@@ -26,6 +27,10 @@ trap 'rm -rf "$work"' EXIT
 declare -A SEND=([sz]="sz -q {file}" [kyzm]="$KYZM send {file}")
 declare -A RECV=([rz]="rz -q -y" [kyzm]="$KYZM recv {name}")
 pairs=("sz rz" "kyzm rz" "sz kyzm" "kyzm kyzm")
+
+bytes() {  # 256K, 1M, 4096 -> bytes
+  python3 -c "import sys; t=sys.argv[1].lower(); m={'k':1024,'m':1<<20}; print(int(float(t[:-1])*m[t[-1]]) if t[-1] in m else int(t))" "$1"
+}
 
 run() {  # label json args...
   local label=$1 json=$2; shift 2
@@ -69,30 +74,47 @@ clean() {
 rate() {
   echo "== 115200 bps, $RATE_SIZE random data (one run each, side by side)"
   local file=$work/rate.bin json=$work/rate.json
-  python3 -c "import os,sys; open(sys.argv[1],'wb').write(os.urandom(int(sys.argv[2])))" "$file" \
-    "$(python3 -c "import sys; t=sys.argv[1].lower(); m={'k':1024,'m':1<<20}; print(int(float(t[:-1])*m[t[-1]]) if t[-1] in m else int(t))" "$RATE_SIZE")"
+  python3 -c "import os,sys; open(sys.argv[1],'wb').write(os.urandom(int(sys.argv[2])))" "$file" "$(bytes "$RATE_SIZE")"
   for p in "${pairs[@]}"; do
     set -- $p
     run "$1-to-$2" "$json" --send "${SEND[$1]}" --recv "${RECV[$2]}" --file "$file" --bps 115200 &
   done
   wait
   summary "$json"
-  python3 - "$file" <<'PY'
+  ceiling "$file"
+}
+
+# The ceiling that escaping and subpacket framing set on FILE's data, and
+# with a bit error rate BER the ideal: that ceiling times the chance that a
+# subpacket crosses the line whole (no retransmission costs counted), for
+# 1024-byte subpackets and for the best subpacket length.
+ceiling() {  # file [ber]
+  python3 - "$@" <<'PY'
 import sys
 data = open(sys.argv[1], "rb").read()
+ber = float(sys.argv[2]) if len(sys.argv) > 2 else 0.0
 escaped = {0x18, 0x10, 0x90, 0x11, 0x91, 0x13, 0x93}
 extra, last = 0, 0
 for b in data:
     if b in escaped or (b in (0x0D, 0x8D) and (last & 0x7F) == 0x40):
         extra += 1
     last = b
-blocks = (len(data) + 1023) // 1024
-framing = blocks * (2 + 4 * (1 + 7 / 256))  # ZDLE, frame end, CRC-32 (itself escaped now and then)
-print("  ceiling set by escaping and 1024-byte subpackets: %.1f%%" % (100 * len(data) / (len(data) + extra + framing)))
+grow = 1 + extra / len(data)
+framing = 2 + 4 * (1 + 7 / 256)  # ZDLE, frame end, CRC-32 (itself escaped now and then)
+def ideal(length):
+    wire = length * grow + framing
+    return length / wire * (1 - ber) ** (8 * wire)
+if ber == 0:
+    print("  ceiling set by escaping and 1024-byte subpackets: %.1f%%" % (100 * ideal(1024)))
+else:
+    best = max(range(32, 1025, 32), key=ideal)
+    print("  ideal (ceiling x chance a subpacket arrives whole): %.1f%% with 1024-byte subpackets, %.1f%% with %d-byte ones"
+          % (100 * ideal(1024), 100 * ideal(best), best))
 PY
 }
 
 noise() {
+  python3 -c "import os,sys; open(sys.argv[1],'wb').write(os.urandom(int(sys.argv[2])))" "$work/noise.bin" "$(bytes "$NOISE_SIZE")"
   for ber in 1e-5 1e-4; do
     echo "== 115200 bps, bit error rate $ber both ways, $NOISE_SIZE, seeds $SEEDS"
     local json=$work/noise-$ber.json
@@ -106,6 +128,7 @@ noise() {
     wait
     for p in "${pairs[@]}"; do set -- $p; cat "$json.$1-$2" >> "$json"; done
     summary "$json"
+    ceiling "$work/noise.bin" "$ber"
   done
 }
 
