@@ -108,70 +108,79 @@ class CountingTerminal {
   std::thread reader_;
 };
 
+// The parser alone, then the interpreter onto a screen model.
+void MeasureInterpreter(const std::string& output) {
+  NullSink sink;
+  ky::AnsiParser parser;
+  auto start = std::chrono::steady_clock::now();
+  for (size_t at = 0; at < output.size(); at += kWriteSize) parser.Feed(std::string_view(output).substr(at, kWriteSize), sink);
+  const double parser_seconds = Seconds(start);
+
+  ky::ScreenModel screen;
+  screen.SetWindow(1, 1, 80, 23);
+  ky::AnsiInterpreter ansi(screen);
+  start = std::chrono::steady_clock::now();
+  for (size_t at = 0; at < output.size(); at += kWriteSize) ansi.Feed(std::string_view(output).substr(at, kWriteSize));
+  const double interpreter_seconds = Seconds(start);
+  std::printf("interpreter:        %8.1f MB/s  (parser alone %8.1f MB/s, ratio %.2f)\n",
+              MegabytesPerSecond(output.size(), interpreter_seconds), MegabytesPerSecond(output.size(), parser_seconds),
+              interpreter_seconds / parser_seconds);
+}
+
+// The interpreter and the renderer on a terminal, one frame per write; the
+// seconds taken, or a negative value when there is no terminal.
+double MeasureRenderer(const std::string& output) {
+  CountingTerminal terminal;
+  ky::ScreenModel screen;
+  ky::TerminalRenderer renderer(screen, ky::TerminalDevice{terminal.slave(), terminal.slave(), "xterm-256color"});
+  if (!renderer.Active()) return -1;
+  screen.SetWindow(1, 1, 80, 23);
+  ky::AnsiInterpreter ansi(screen);
+  renderer.Refresh();
+  const size_t bytes_before = terminal.Bytes();
+  const long calls_before = WriteCalls();
+  size_t frames = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (size_t at = 0; at < output.size(); at += kWriteSize, ++frames) {
+    ansi.Feed(std::string_view(output).substr(at, kWriteSize));
+    renderer.Refresh();
+  }
+  const double renderer_seconds = Seconds(start);
+  const long calls = WriteCalls() - calls_before;
+  renderer.Close();
+  std::printf("renderer:           %8.1f MB/s  %zu frames, %.2f write calls and %.0f bytes to the terminal per frame\n",
+              MegabytesPerSecond(output.size(), renderer_seconds), frames, static_cast<double>(calls) / frames,
+              static_cast<double>(terminal.Bytes() - bytes_before) / frames);
+  return renderer_seconds;
+}
+
+// The peer: the same bytes written straight to the terminal. False on a write error.
+bool MeasurePassthrough(const std::string& output, double renderer_seconds) {
+  CountingTerminal terminal;
+  const long calls_before = WriteCalls();
+  size_t frames = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (size_t at = 0; at < output.size(); at += kWriteSize, ++frames) {
+    const std::string_view chunk = std::string_view(output).substr(at, kWriteSize);
+    if (write(terminal.slave(), chunk.data(), chunk.size()) < 0) return std::perror("write"), false;
+  }
+  const double passthrough_seconds = Seconds(start);
+  const long calls = WriteCalls() - calls_before;
+  std::printf("peer, bytes passed straight to the terminal: %8.1f MB/s, %.2f write calls per frame; renderer/peer time %.2f\n",
+              MegabytesPerSecond(output.size(), passthrough_seconds), static_cast<double>(calls) / frames,
+              renderer_seconds / passthrough_seconds);
+  return true;
+}
+
 }  // namespace
 
 int main() {
   const std::string output = TypicalOutput();
   std::printf("console benchmark: %.1f MiB of door output, written %zu bytes at a time\n",
               output.size() / 1048576.0, kWriteSize);
-
-  {
-    NullSink sink;
-    ky::AnsiParser parser;
-    auto start = std::chrono::steady_clock::now();
-    for (size_t at = 0; at < output.size(); at += kWriteSize) parser.Feed(std::string_view(output).substr(at, kWriteSize), sink);
-    const double parser_seconds = Seconds(start);
-
-    ky::ScreenModel screen;
-    screen.SetWindow(1, 1, 80, 23);
-    ky::AnsiInterpreter ansi(screen);
-    start = std::chrono::steady_clock::now();
-    for (size_t at = 0; at < output.size(); at += kWriteSize) ansi.Feed(std::string_view(output).substr(at, kWriteSize));
-    const double interpreter_seconds = Seconds(start);
-    std::printf("interpreter:        %8.1f MB/s  (parser alone %8.1f MB/s, ratio %.2f)\n",
-                MegabytesPerSecond(output.size(), interpreter_seconds), MegabytesPerSecond(output.size(), parser_seconds),
-                interpreter_seconds / parser_seconds);
-  }
-
+  MeasureInterpreter(output);
   setenv("LC_ALL", "C.UTF-8", 1);
-  double renderer_seconds = 0;
-  {
-    CountingTerminal terminal;
-    ky::ScreenModel screen;
-    ky::TerminalRenderer renderer(screen, ky::TerminalDevice{terminal.slave(), terminal.slave(), "xterm-256color"});
-    if (!renderer.Active()) return std::puts("no terminal for the renderer"), 1;
-    screen.SetWindow(1, 1, 80, 23);
-    ky::AnsiInterpreter ansi(screen);
-    renderer.Refresh();
-    const size_t bytes_before = terminal.Bytes();
-    const long calls_before = WriteCalls();
-    size_t frames = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (size_t at = 0; at < output.size(); at += kWriteSize, ++frames) {
-      ansi.Feed(std::string_view(output).substr(at, kWriteSize));
-      renderer.Refresh();
-    }
-    renderer_seconds = Seconds(start);
-    const long calls = WriteCalls() - calls_before;
-    renderer.Close();
-    std::printf("renderer:           %8.1f MB/s  %zu frames, %.2f write calls and %.0f bytes to the terminal per frame\n",
-                MegabytesPerSecond(output.size(), renderer_seconds), frames, static_cast<double>(calls) / frames,
-                static_cast<double>(terminal.Bytes() - bytes_before) / frames);
-  }
-  {
-    CountingTerminal terminal;
-    const long calls_before = WriteCalls();
-    size_t frames = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (size_t at = 0; at < output.size(); at += kWriteSize, ++frames) {
-      const std::string_view chunk = std::string_view(output).substr(at, kWriteSize);
-      if (write(terminal.slave(), chunk.data(), chunk.size()) < 0) return std::perror("write"), 1;
-    }
-    const double passthrough_seconds = Seconds(start);
-    const long calls = WriteCalls() - calls_before;
-    std::printf("peer, bytes passed straight to the terminal: %8.1f MB/s, %.2f write calls per frame; renderer/peer time %.2f\n",
-                MegabytesPerSecond(output.size(), passthrough_seconds), static_cast<double>(calls) / frames,
-                renderer_seconds / passthrough_seconds);
-  }
-  return 0;
+  const double renderer_seconds = MeasureRenderer(output);
+  if (renderer_seconds < 0) return std::puts("no terminal for the renderer"), 1;
+  return MeasurePassthrough(output, renderer_seconds) ? 0 : 1;
 }
