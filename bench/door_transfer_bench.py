@@ -1,14 +1,24 @@
 #!/usr/bin/env python3
-"""The door's transfers on a pseudo-terminal line, beside the bare engine on the
-same kind of line: what the door's line layers and status window cost.
+"""The door's transfers beside the bare engine on the same kind of line: what
+the door's line layers and status window cost.
 
 Download: kydoor's D to rz on the caller's side, against `kyzm send` holding
 the line. Upload: sz on the caller's side to kydoor's U, against `kyzm recv`.
-Each figure is the best of RUNS (3)
-runs of SIZE bytes (4 MiB) of random data; every run checks the file.
+Each runs on a pseudo-terminal (the door on COM1) and on a socket (the door
+handed the socket with /F). Figures are medians of RUNS (5) runs of SIZE
+bytes (8 MiB) of random data; every run checks the file. Per transfer: wall
+time from the first Zmodem byte (the peer starts after the door's pause) to
+the peer's end, CPU time of the door (or
+kyzm) per MiB, and, for the door, the time from the peer's end to the next
+prompt. System calls per KiB come from one further run of each under
+`strace -c -f` (left out when strace is missing or may not attach).
 Usage: bench/door_transfer_bench.py   (KY_BIN: the programs, default build/bin)
 """
 import os
+import shutil
+import signal
+import socket
+import statistics
 import subprocess
 import sys
 import time
@@ -19,33 +29,78 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 os.environ.setdefault("KY_BIN", os.path.join(HERE, "..", "build", "bin"))
 
-from door_session import MENU_PROMPT, DoorTestCase  # noqa: E402
+from door_session import MENU_PROMPT, Caller, DoorTestCase, door_sys  # noqa: E402
 from kytest import program  # noqa: E402
 
-SIZE = int(os.environ.get("SIZE", 4 << 20))
-RUNS = int(os.environ.get("RUNS", 3))
+SIZE = int(os.environ.get("SIZE", 8 << 20))
+RUNS = int(os.environ.get("RUNS", 5))
+os.environ["KYDOOR_MAX_UPLOAD"] = str(SIZE)  # orders are small; the bench uploads SIZE
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+# The door pauses 100 ms before a transfer: the peer starts after it, so that
+# the time counts from the door's first Zmodem byte.
+PAUSE = 0.2
 
 
-def run_peer(line, argv, cwd):
-    """Runs a Zmodem program on the caller's end of the line until it ends."""
-    return subprocess.run(argv, cwd=cwd, stdin=line.fd, stdout=line.fd, stderr=subprocess.DEVNULL,
-                          timeout=120).returncode
+def line_pair(kind):
+    """(the caller's end, the end a program holds) of a line of this kind."""
+    if kind == "socket":
+        a, b = socket.socketpair()
+        return a.detach(), b.detach()
+    caller, held = os.openpty()
+    tty.setraw(held)
+    return caller, held
 
 
-class Line:
-    """A caller's end of a pseudo-terminal whose other end a program holds."""
-
-    def __init__(self, argv, cwd):
-        self.fd, slave = os.openpty()
-        tty.setraw(slave)
-        self.process = subprocess.Popen(argv, cwd=cwd, stdin=slave, stdout=slave, stderr=subprocess.DEVNULL)
-        os.close(slave)
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
 
 
-def timed(action):
+class SyscallCount:
+    """strace -c -f on a running process, from start() until stop()."""
+
+    def __init__(self, pid, path):
+        self.path = path
+        self.process = subprocess.Popen(["strace", "-c", "-f", "-q", "-o", path, "-p", str(pid)],
+                                        stderr=subprocess.DEVNULL)
+        time.sleep(0.5)  # the attach
+
+    def stop(self):
+        self.process.send_signal(signal.SIGINT)
+        self.process.wait(timeout=30)
+        return total_calls(self.path)
+
+
+def total_calls(path):
+    with open(path) as f:
+        for line in f:
+            if line.rstrip().endswith("total"):
+                return int(line.split()[3])  # % time, seconds, usecs/call, calls
+    return None
+
+
+def run_peer(fd, argv, cwd):
+    """Runs a Zmodem program on the caller's end of the line; (seconds, status)."""
     start = time.monotonic()
-    status = action()
+    status = subprocess.run(argv, cwd=cwd, stdin=fd, stdout=fd, stderr=subprocess.DEVNULL, timeout=300).returncode
     return time.monotonic() - start, status
+
+
+def bare_engine(kind, argv, cwd, peer_argv, peer_cwd, strace_to=None):
+    """kyzm holding one end of a fresh line, the peer on the other:
+    (seconds, peer status, kyzm status, kyzm CPU seconds, system calls)."""
+    caller, held = line_pair(kind)
+    if strace_to:
+        argv = ["strace", "-c", "-f", "-q", "-o", strace_to] + argv
+    process = subprocess.Popen(argv, cwd=cwd, stdin=held, stdout=held, stderr=subprocess.DEVNULL)
+    os.close(held)
+    seconds, status = run_peer(caller, peer_argv, peer_cwd)
+    _, wait_status, usage = os.wait4(process.pid, 0)
+    process.returncode = os.waitstatus_to_exitcode(wait_status)
+    os.close(caller)
+    calls = total_calls(strace_to) if strace_to else None
+    return seconds, status, process.returncode, usage.ru_utime + usage.ru_stime, calls
 
 
 class Bench(DoorTestCase):
@@ -54,59 +109,113 @@ class Bench(DoorTestCase):
         with open(os.path.join(directory, name), "rb") as f:
             return f.read()
 
+    def start_on(self, kind):
+        if kind == "pty":
+            return self.start("Ann Example")
+        with open(os.path.join(self.dir, "DOOR.SYS"), "wb") as f:
+            f.write(door_sys("Ann Example").encode("cp437"))
+        caller, held = line_pair("socket")
+        env = dict(os.environ, KYDOOR_LINE="fd:%d" % held)
+        process = subprocess.Popen([program("kydoor"), "/D", "/F"], cwd=self.dir, env=env, pass_fds=(held,),
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        os.close(held)
+        self.addCleanup(self.stop, process)
+        line = Caller(self, caller, process)
+        self.addCleanup(line.hang_up)
+        return line
+
+    def door_download(self, caller, home, data):
+        caller.type(b"D\r")
+        caller.answer(b"  - ", b"2\r")
+        caller.expect(b"via Z-Modem.\r\n")
+        time.sleep(PAUSE)
+        seconds, status = run_peer(caller.fd, ["rz", "-q", "-y"], home)
+        ended = time.monotonic()
+        caller.expect(MENU_PROMPT)
+        to_menu = time.monotonic() - ended
+        self.assertEqual((status, self.read_file(home, "PLAYER5.RST")), (0, data))
+        return seconds, to_menu
+
+    def door_upload(self, caller, home, data):
+        caller.type(b"U\r")
+        caller.answer(b"  - ", b"2\r")
+        caller.expect(b"menu. \r\n")
+        time.sleep(PAUSE)
+        seconds, status = run_peer(caller.fd, ["sz", "-q", "up.trn"], home)
+        ended = time.monotonic()
+        caller.answer(b" Press RETURN to Continue....", b"\r")
+        to_menu = time.monotonic() - ended
+        caller.expect(MENU_PROMPT)
+        self.assertEqual((status, self.read("GAME2/PLAYER5.TRN")), (0, data))
+        return seconds, to_menu
+
     def test_bench(self):
         self.set_names(2, {5: "Ann Example"})
         home = self.path("caller")
         os.mkdir(home)
+        peer_dir = self.path("peer")
+        os.mkdir(peer_dir)
         data = os.urandom(SIZE)
         self.write("GAME2/PLAYER5.RST", data)
         with open(os.path.join(home, "up.trn"), "wb") as f:
             f.write(data)
-        figures = {}
+        use_strace = shutil.which("strace") is not None
+        mib, kib = SIZE / (1 << 20), SIZE / 1024
+        print("\n%d bytes, medians of %d runs; system calls from one run under strace" % (SIZE, RUNS))
+        for kind in ("pty", "socket"):
+            figures = {}  # name: {"s": [], "cpu": [], "menu": [], "calls": n}
 
-        caller = self.start("Ann Example")
-        self.enter_menu(caller)
-        for _ in range(RUNS):
-            caller.type(b"D\r")
-            caller.answer(b"  - ", b"2\r")
-            caller.expect(b"via Z-Modem.\r\n")
-            seconds, status = timed(lambda: run_peer(caller, ["rz", "-q", "-y"], home))
-            caller.expect(MENU_PROMPT)
-            self.assertEqual((status, self.read_file(home, "PLAYER5.RST")), (0, data))
-            figures["door D -> rz"] = min(figures.get("door D -> rz", 1e9), seconds)
+            def add(name, **values):
+                entry = figures.setdefault(name, {})
+                for key, value in values.items():
+                    entry.setdefault(key, []).append(value)
 
-            caller.type(b"U\r")
-            caller.answer(b"  - ", b"2\r")
-            caller.expect(b"menu. \r\n")
-            seconds, status = timed(lambda: run_peer(caller, ["sz", "-q", "up.trn"], home))
-            caller.answer(b" Press RETURN to Continue....", b"\r")
-            caller.expect(MENU_PROMPT)
-            self.assertEqual((status, self.read("GAME2/PLAYER5.TRN")), (0, data))
-            figures["sz -> door U"] = min(figures.get("sz -> door U", 1e9), seconds)
-        self.quit(caller)
+            caller = self.start_on(kind)
+            self.enter_menu(caller)
+            pid = caller.process.pid
+            for run in range(RUNS + use_strace):
+                traced = run == RUNS
+                for name, transfer in (("door D -> rz", self.door_download), ("sz -> door U", self.door_upload)):
+                    count = SyscallCount(pid, os.path.join(self.dir, "strace.txt")) if traced else None
+                    cpu = cpu_seconds(pid)
+                    seconds, to_menu = transfer(caller, home, data)
+                    cpu = cpu_seconds(pid) - cpu
+                    if traced:
+                        add(name, calls=count.stop())
+                    else:
+                        add(name, s=seconds, cpu=cpu, menu=to_menu)
+            self.quit(caller)
 
-        for _ in range(RUNS):
-            line = Line([program("kyzm"), "send", self.path("GAME2/PLAYER5.RST")], self.dir)
-            seconds, status = timed(lambda: run_peer(line, ["rz", "-q", "-y"], home))
-            self.assertEqual((status, line.process.wait(), self.read_file(home, "PLAYER5.RST")),
-                             (0, 0, data))
-            os.close(line.fd)
-            figures["kyzm -> rz"] = min(figures.get("kyzm -> rz", 1e9), seconds)
+            for run in range(RUNS + use_strace):
+                trace = os.path.join(self.dir, "strace.txt") if run == RUNS else None
+                seconds, status, kyzm_status, cpu, calls = bare_engine(
+                    kind, [program("kyzm"), "send", self.path("GAME2/PLAYER5.RST")], self.dir,
+                    ["rz", "-q", "-y"], home, trace)
+                self.assertEqual((status, kyzm_status, self.read_file(home, "PLAYER5.RST")), (0, 0, data))
+                add("kyzm -> rz", **({"calls": calls} if trace else {"s": seconds, "cpu": cpu}))
+                os.unlink(os.path.join(home, "PLAYER5.RST"))
 
-            os.makedirs(self.path("peer"), exist_ok=True)
-            line = Line([program("kyzm"), "recv", "up.trn"], self.path("peer"))
-            seconds, status = timed(lambda: run_peer(line, ["sz", "-q", "up.trn"], home))
-            self.assertEqual((status, line.process.wait(), self.read_file(self.path("peer"), "up.trn")),
-                             (0, 0, data))
-            os.close(line.fd)
-            figures["sz -> kyzm"] = min(figures.get("sz -> kyzm", 1e9), seconds)
+                seconds, status, kyzm_status, cpu, calls = bare_engine(
+                    kind, [program("kyzm"), "recv", "up.trn"], peer_dir, ["sz", "-q", "up.trn"], home, trace)
+                self.assertEqual((status, kyzm_status, self.read_file(peer_dir, "up.trn")), (0, 0, data))
+                add("sz -> kyzm", **({"calls": calls} if trace else {"s": seconds, "cpu": cpu}))
+                os.unlink(os.path.join(peer_dir, "up.trn"))
 
-        mb = SIZE / 1e6
-        print("\n%d bytes, best of %d, pseudo-terminal line:" % (SIZE, RUNS))
-        for name, peer in (("door D -> rz", "kyzm -> rz"), ("sz -> door U", "sz -> kyzm")):
-            print("  %-14s %6.2f s %6.1f MB/s   %-22s %6.2f s %6.1f MB/s   ratio %.2f" % (
-                name, figures[name], mb / figures[name], peer, figures[peer], mb / figures[peer],
-                figures[peer] / figures[name]))
+            med = {name: {k: statistics.median(v) for k, v in entry.items() if v and v[0] is not None}
+                   for name, entry in figures.items()}
+            print("%s line:" % kind)
+            for name, peer in (("door D -> rz", "kyzm -> rz"), ("sz -> door U", "sz -> kyzm")):
+                door, bare = med[name], med[peer]
+                print("  %-13s %6.3f s %6.1f MB/s  CPU %5.3f s/MiB  to menu %4.0f ms" % (
+                    name, door["s"], SIZE / 1e6 / door["s"], door["cpu"] / mib, door["menu"] * 1000))
+                print("  %-13s %6.3f s %6.1f MB/s  CPU %5.3f s/MiB" % (
+                    peer, bare["s"], SIZE / 1e6 / bare["s"], bare["cpu"] / mib))
+                line = "    speed ratio %.2f (goal >= 0.95)   CPU ratio %.2f (goal <= 1.3)" % (
+                    bare["s"] / door["s"], door["cpu"] / bare["cpu"] if bare["cpu"] else float("nan"))
+                if "calls" in door and "calls" in bare:
+                    line += "   system calls/KiB %.2f vs %.2f, ratio %.2f (goal <= 1.5)" % (
+                        door["calls"] / kib, bare["calls"] / kib, door["calls"] / bare["calls"])
+                print(line)
 
 
 if __name__ == "__main__":

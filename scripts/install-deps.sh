@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-dev   # compilers; clang for the sanitizer and fuzz builds
   libgtest-dev libgmock-dev libbenchmark-dev    # tests and benchmarks
   libncurses-dev zlib1g-dev                     # the sysop's screen; the 32-bit CRC
-  lrzsz tmux socat python3                      # peers of the end-to-end tests
+  lrzsz tmux socat python3 strace               # peers of the end-to-end tests; counting system calls
   man-db groff-base                             # checking the manual pages
 )
 
