@@ -13,7 +13,8 @@ import time
 import unittest
 
 from door_session import KYDOOR, MENU_PROMPT, DoorTestCase, door_sys
-from kytest import SOURCE
+from door_session import Caller
+from kytest import HAVE_NPM, NPM_LIBRARIES, SOURCE, npm_receiver, program
 from telnet_peer import BINARY, DO, ECHO, NAWS, SGA, WILL, TelnetCaller
 
 GAME_PROMPT = b"  - "
@@ -35,7 +36,7 @@ class DoorTelnetTest(DoorTestCase):
         os.makedirs(self.path("caller"))
         os.makedirs(self.path("node1"))
 
-    def start_on_socket(self, how, **client):
+    def start_on_socket(self, how, telnet_client=True, **client):
         """Starts the door with the caller's TCP connection handed over `how`
         ("door32" or "fd"); returns the telnet caller."""
         with socket.create_server(("127.0.0.1", 0)) as server:
@@ -56,7 +57,10 @@ class DoorTelnetTest(DoorTestCase):
                                    stderr=subprocess.DEVNULL, pass_fds=(door_end.fileno(),))
         door_end.close()
         self.addCleanup(self.stop, process)
-        caller = TelnetCaller(self, caller_end.detach(), process, **client)
+        if telnet_client:
+            caller = TelnetCaller(self, caller_end.detach(), process, **client)
+        else:
+            caller = Caller(self, caller_end.detach(), process)
         self.addCleanup(caller.hang_up)
         return caller
 
@@ -162,6 +166,54 @@ class DoorTelnetTest(DoorTestCase):
         self.download_and_upload(caller)
         caller.type(b"Q\r")
         caller.expect(b"")  # the door ends and socat closes the connection
+
+    @unittest.skipUnless(HAVE_NPM, "npm is not installed")
+    def test_browser_terminal_zmodem_libraries(self):
+        """zmodem.js and zmodem2 download every byte value: behind a telnet
+        client on a DOOR32.SYS telnet line, and straight on a raw socket
+        (fd:N, a peer that sends no negotiation)."""
+        self.write("GAME2/PLAYER5.RST", EVERY_BYTE)
+        for telnet in (True, False):
+            caller = self.start_on_socket("door32" if telnet else "fd", telnet_client=telnet)
+            caller.answer(b"(Press a key to continue)", b" ")
+            caller.answer(b"Press any key to continue.", b" ")
+            caller.expect(MENU_PROMPT)
+            for library in NPM_LIBRARIES:
+                with self.subTest(telnet=telnet, library=library):
+                    caller.type(b"D\r")
+                    caller.answer(GAME_PROMPT, b"2\r")
+                    caller.expect(b"rz\r")
+                    if telnet:
+                        status, errors = caller.run_program(npm_receiver(library), self.path("caller"))
+                    else:
+                        run = subprocess.run(npm_receiver(library), cwd=self.path("caller"), stdin=caller.fd,
+                                             stdout=caller.fd, stderr=subprocess.PIPE, timeout=30)
+                        status, errors = run.returncode, run.stderr
+                    self.assertEqual(status, 0, errors)
+                    self.assertEqual(self.read("caller/PLAYER5.RST"), EVERY_BYTE)
+                    os.remove(self.path("caller/PLAYER5.RST"))
+                    caller.expect(MENU_PROMPT)
+            caller.type(b"Q\r")
+            self.assertEqual(caller.process.wait(timeout=10), 0)
+
+    def test_kyzm_over_telnet(self):
+        """kyzm --telnet both ways against rz and sz behind a telnet client."""
+        self.write("send/PLAYER1.RST", EVERY_BYTE)
+        for command, peer in ((["send", self.path("send/PLAYER1.RST")], ["rz", "-q", "-y"]),
+                              (["recv", self.path("received.trn")], ["sz", "-q", "PLAYER1.RST"])):
+            with self.subTest(command[0]):
+                caller_end, kyzm_end = socket.socketpair()
+                kyzm = subprocess.Popen([program("kyzm"), "--telnet", *command], stdin=kyzm_end, stdout=kyzm_end,
+                                        stderr=subprocess.PIPE)
+                kyzm_end.close()
+                caller = TelnetCaller(self, caller_end.detach(), None)
+                status, errors = caller.run_program(peer, self.path("caller" if peer[0] == "rz" else "send"))
+                self.assertEqual(status, 0, errors)
+                self.assertEqual(kyzm.wait(timeout=10), 0, kyzm.stderr.read())
+                kyzm.stderr.close()
+                caller.hang_up()
+        self.assertEqual(self.read("caller/PLAYER1.RST"), EVERY_BYTE)
+        self.assertEqual(self.read("received.trn"), EVERY_BYTE)
 
 
 if __name__ == "__main__":
