@@ -2,9 +2,9 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/text/text_helpers.h"
+#include "platform/files/descriptor.h"
 #include "platform/files/dos_path.h"
 
 namespace ky {
@@ -21,12 +21,9 @@ std::string StampText(const LocalTime& time) {
 }
 
 std::optional<std::string> FileStamp(std::string_view name) {
-  const int fd = open(LocatePath(name).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  const Descriptor fd(open(LocatePath(name).c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st{};
-  const bool is_file = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  close(fd);
-  if (!is_file) return std::nullopt;
+  if (!fd.Valid() || fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   return StampText(LocalTimeAt(st.st_mtime));
 }
 

@@ -1,9 +1,6 @@
 #include "doorkit/crash_report.h"
 
 #include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 
 #include "doorkit/door_exit.h"
 #include "doorkit/door_settings.h"
@@ -15,26 +12,11 @@ namespace ky {
 // Appends to an existing log, or creates it when there is none. A log that
 // exists but cannot be written (read-only, a directory) is left as it is:
 // it is never truncated or replaced.
-int OpenCrashLog() {
+Descriptor OpenCrashLog() {
   const std::string path = LocatePath(kCrashLogName);
-  if (CanOpenFile(kCrashLogName)) return open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
-  return open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
+  if (CanOpenFile(kCrashLogName)) return Descriptor(open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY));
+  return Descriptor(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644));
 }
-
-namespace {
-
-// One write per entry: O_APPEND then keeps entries of nodes crashing at
-// the same moment from interleaving.
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-}
-
-}  // namespace
 
 std::string StartupErrorMessage(const StartupError& error) {
   switch (error.number) {
@@ -61,21 +43,23 @@ std::string CrashEntry(std::string_view message, const LocalTime& now) {
 void WriteCrashEntry(int log_fd, std::string_view message, LocalScreen& screen, const Clock& clock) {
   const std::string entry = CrashEntry(message, clock.Now());
   screen.WriteLine(message);
-  if (log_fd >= 0) WriteAll(log_fd, entry);
+  // One write per entry: O_APPEND then keeps entries of nodes crashing at
+  // the same moment from interleaving. A log that takes nothing loses the
+  // entry; the screen still shows it.
+  if (log_fd >= 0) static_cast<void>(WriteAll(log_fd, entry));
 }
 
 void ReportStartupError(const StartupError& error, LocalScreen& screen, const Clock& clock) {
   screen.Clear();
-  const int log_fd = OpenCrashLog();
+  const Descriptor log = OpenCrashLog();
   screen.WriteLine("");
   screen.WriteLine("This door has crashed.  Please find out where it crashed.");
   screen.WriteLine(kCrashAuthorLine);
   screen.WriteLine("ERROR " + std::to_string(error.number));
-  WriteCrashEntry(log_fd, StartupErrorMessage(error), screen, clock);
+  WriteCrashEntry(log.Get(), StartupErrorMessage(error), screen, clock);
   screen.WriteLine("");
   screen.WriteLine("Report error message to Author.");
   screen.WriteLine("");
-  if (log_fd >= 0) close(log_fd);
   throw DoorExit{0};
 }
 

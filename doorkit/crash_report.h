@@ -9,6 +9,7 @@
 
 #include "doorkit/local_screen.h"
 #include "platform/clock/clock.h"
+#include "platform/files/descriptor.h"
 
 namespace ky {
 
@@ -37,8 +38,8 @@ std::string StartupErrorMessage(const StartupError& error);
 std::string CrashEntry(std::string_view message, const LocalTime& now);
 
 // "error.log" in the current directory opened for appending (created when
-// missing), or -1 when it cannot be opened.
-int OpenCrashLog();
+// missing), or nothing when it cannot be opened.
+Descriptor OpenCrashLog();
 
 // Appends one crash entry to the open log (`log_fd`, or -1 when the log
 // could not be opened) and writes the message as a line on the screen.

@@ -1,14 +1,13 @@
 #include "doorkit/door_init.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 
 #include "doorkit/drop_files.h"
 #include "doorkit/file_checks.h"
+#include "platform/files/descriptor.h"
 #include "platform/files/dos_path.h"
 
 namespace ky {
@@ -38,22 +37,12 @@ bool DirectoryHolds(const std::string& name) {
 
 // At most `limit` bytes from the start of the file; nothing on a read error.
 std::optional<std::string> ReadFileStart(const std::string& name, size_t limit) {
-  const int fd = open(LocatePath(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
+  const Descriptor fd(open(LocatePath(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!fd.Valid()) return std::nullopt;
   std::string bytes(limit, '\0');
-  size_t filled = 0;
-  while (filled < limit) {
-    const ssize_t n = read(fd, bytes.data() + filled, limit - filled);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    filled += static_cast<size_t>(n);
-  }
-  close(fd);
-  bytes.resize(filled);
+  const ssize_t filled = ReadUpTo(fd.Get(), bytes);
+  if (filled < 0) return std::nullopt;
+  bytes.resize(static_cast<size_t>(filled));
   return bytes;
 }
 

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/files/descriptor.h"
 #include "platform/files/dos_path.h"
 
 namespace ky {
@@ -15,15 +16,13 @@ namespace {
 std::string PathOf(std::string_view name) { return LocatePath(name.substr(0, kMaxFileNameLength)); }
 
 bool CanOpenWith(std::string_view name, int flags) {
-  const int fd = open(PathOf(name).c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return false;
+  const Descriptor fd(open(PathOf(name).c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!fd.Valid()) return false;
   struct stat st{};
-  bool usable = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   // A file without any write permission is read-only, also for root, who
   // may open it for writing anyway.
-  if ((flags & O_ACCMODE) == O_RDWR && (st.st_mode & 0222) == 0) usable = false;
-  close(fd);
-  return usable;
+  return (flags & O_ACCMODE) != O_RDWR || (st.st_mode & 0222) != 0;
 }
 
 }  // namespace
@@ -35,9 +34,7 @@ bool CanReadFile(std::string_view name) { return CanOpenWith(name, O_RDONLY); }
 bool CanCreateFile(std::string_view name) {
   if (CanOpenFile(name)) return true;
   const std::string path = PathOf(name);
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  close(fd);
+  if (!Descriptor(open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644)).Valid()) return false;
   return unlink(path.c_str()) == 0;
 }
 

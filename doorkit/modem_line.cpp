@@ -1,7 +1,5 @@
 #include "doorkit/modem_line.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 
 #include "doorkit/crash_report.h"
@@ -28,11 +26,10 @@ std::string LineOpenMessage(const LineOpenFailure& failure) {
 }
 
 void ReportLineOpenFailure(const LineOpenFailure& failure, LocalScreen& screen, const Clock& clock) {
-  const int log_fd = OpenCrashLog();
+  const Descriptor log = OpenCrashLog();
   screen.WriteLine("");
-  WriteCrashEntry(log_fd, LineOpenMessage(failure), screen, clock);
+  WriteCrashEntry(log.Get(), LineOpenMessage(failure), screen, clock);
   screen.WriteLine("");
-  if (log_fd >= 0) close(log_fd);
   throw DoorExit{0};
 }
 
@@ -51,7 +48,7 @@ OpenResult OpenDeviceLayer(const CallerInfo& info) {
   if (handed_over) {
     const std::string device = "descriptor " + std::to_string(info.LineDescriptor) + " of DOOR32.SYS";
     opened = info.TelnetLine ? StreamLine::OpenDescriptor(info.LineDescriptor, device)
-                             : SerialPort::OpenDescriptor(info.LineDescriptor, device);
+                             : SerialPort::OpenDescriptor(Descriptor(info.LineDescriptor), device);
   } else {
     opened = StreamLine::Open(std::getenv("KYDOOR_LINE"));
   }

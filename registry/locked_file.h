@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files/descriptor.h"
+
 namespace ky {
 
 class LockedFile {
@@ -16,10 +18,9 @@ class LockedFile {
   // program's LockWait says.
   // `place` names the operation in error messages ("ReadPlayerNames").
   LockedFile(std::string_view name, Lock lock, std::string_view place);
-  ~LockedFile();
   LockedFile(const LockedFile&) = delete;
   LockedFile& operator=(const LockedFile&) = delete;
-  LockedFile(LockedFile&& other) noexcept;
+  LockedFile(LockedFile&& other) noexcept = default;
   LockedFile& operator=(LockedFile&&) = delete;
 
   // The whole file, which must be exactly `size` bytes long (error 100
@@ -30,7 +31,7 @@ class LockedFile {
 
  private:
   std::string name_;
-  int fd_ = -1;
+  Descriptor fd_;
 };
 
 // Creates the file with `bytes` as its contents unless a file of that name

@@ -1,10 +1,10 @@
 #include "registry/registry_files.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 
+#include "platform/files/descriptor.h"
 #include "platform/files/dos_path.h"
 #include "platform/process/runtime_error.h"
 #include "registry/file_names.h"
@@ -60,11 +60,7 @@ bool EnsurePlayerOptionFile(int game) {
 
 bool EnsurePlayerNameFile(int game, const std::function<void()>& announce) {
   const std::string name = PlayerNameFileName(game);
-  const int fd = open(LocatePath(name).c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd >= 0) {
-    close(fd);
-    return false;
-  }
+  if (Descriptor(open(LocatePath(name).c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)).Valid()) return false;
   // Only a missing file is made anew; truncating one that merely cannot be
   // opened would throw its players away.
   if (errno != ENOENT) throw RuntimeError(IoErrorFromErrno(errno), PlaceOn(kReadNames, name));

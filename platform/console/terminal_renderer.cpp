@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 
 #include "platform/console/cp437.h"
 #include "platform/console/utf8.h"
+#include "platform/files/descriptor.h"
 
 namespace ky {
 namespace {
@@ -94,8 +94,31 @@ void AppendCapability(std::string& out, const char* capability) {
   g_capability_out = nullptr;
 }
 
+// Prepares what RestoreOnSignal writes and sets (`modes` null: the terminal
+// modes could not be read, so none are put back).
+void ArmEmergencyRestore(int output_fd, int input_fd, const termios* modes) {
+  g_restore.output_fd = output_fd;
+  g_restore.input_fd = input_fd;
+  g_restore.have_modes = modes != nullptr;
+  if (modes != nullptr) g_restore.modes = *modes;
+  std::string restore;
+  for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) AppendCapability(restore, tigetstr(name));
+  g_restore.length = std::min(restore.size(), sizeof g_restore.sequence);
+  std::memcpy(g_restore.sequence, restore.data(), g_restore.length);
+  g_restore.armed = true;
+}
+
 void CloseAtExit() {
   if (g_open_renderer != nullptr) g_open_renderer->Close();
+}
+
+// A stream of its own on a duplicate of `fd`; null when there is none.
+TerminalRenderer::Stream StreamOnCopy(int fd, const char* mode) {
+  Descriptor copy(dup(fd));
+  if (!copy.Valid()) return nullptr;
+  TerminalRenderer::Stream stream(fdopen(copy.Get(), mode));
+  if (stream != nullptr) copy.Release();  // the stream closes it now
+  return stream;
 }
 
 }  // namespace
@@ -114,26 +137,33 @@ TerminalRenderer::~TerminalRenderer() { Close(); }
 void TerminalRenderer::Open(const TerminalDevice& device) {
   std::setlocale(LC_CTYPE, "");  // ncursesw reads typed characters in the locale's encoding
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  const int out_fd = dup(device.output_fd);
-  const int in_fd = dup(device.input_fd);
-  out_ = out_fd >= 0 ? fdopen(out_fd, "w") : nullptr;
-  in_ = in_fd >= 0 ? fdopen(in_fd, "r") : nullptr;
+  // curses gets streams of its own, which it closes with its screen.
+  out_ = StreamOnCopy(device.output_fd, "w");
+  in_ = StreamOnCopy(device.input_fd, "r");
   termios modes{};
   const bool have_modes = tcgetattr(device.input_fd, &modes) == 0;
   // Before newterm, which would otherwise claim the ending signals itself.
   InstallSignalHandlers();
-  if (out_ != nullptr && in_ != nullptr) screen_ = newterm(device.term, out_, in_);
+  if (out_ != nullptr && in_ != nullptr) screen_ = newterm(device.term, out_.get(), in_.get());
   if (screen_ == nullptr) {
     RemoveSignalHandlers();
-    if (out_ != nullptr) fclose(out_);
-    else if (out_fd >= 0) close(out_fd);
-    if (in_ != nullptr) fclose(in_);
-    else if (in_fd >= 0) close(in_fd);
-    out_ = in_ = nullptr;
+    out_.reset();
+    in_.reset();
     return;  // an unknown terminal type: headless
   }
-  input_fd_ = in_fd;
-  output_fd_ = out_fd;
+  input_fd_ = fileno(in_.get());
+  output_fd_ = fileno(out_.get());
+  SetUpCurses();
+  caps_ = ReadCapabilities();
+  depth_ = DepthFor(caps_);
+  ArmEmergencyRestore(output_fd_, input_fd_, have_modes ? &modes : nullptr);
+  g_open_renderer = this;
+  static const bool registered = std::atexit(CloseAtExit) == 0;
+  (void)registered;
+  shown_valid_ = false;
+}
+
+void TerminalRenderer::SetUpCurses() {
   raw();
   noecho();
   nonl();
@@ -146,40 +176,31 @@ void TerminalRenderer::Open(const TerminalDevice& device) {
   // refreshes a touched window) never paints over the frames drawn here.
   wnoutrefresh(stdscr);
   doupdate();
+}
 
+TerminalRenderer::Capabilities TerminalRenderer::ReadCapabilities() {
   const auto string_capability = [](const char* name) -> const char* {
     const char* value = tigetstr(name);
     return value == reinterpret_cast<const char*>(-1) ? nullptr : value;
   };
-  caps_.cup = string_capability("cup");
-  caps_.sgr0 = string_capability("sgr0");
-  caps_.bold = string_capability("bold");
-  caps_.blink = string_capability("blink");
-  caps_.rev = string_capability("rev");
-  caps_.setaf = string_capability("setaf");
-  caps_.setab = string_capability("setab");
-  caps_.civis = string_capability("civis");
-  caps_.cnorm = string_capability("cnorm");
-  caps_.last_cell_scrolls = tigetflag("am") == 1 && tigetflag("xenl") != 1;
-  const int colours = tigetnum("colors");
-  depth_ = caps_.setaf == nullptr || caps_.setab == nullptr ? ColourDepth::kNone
-           : colours >= 16                                            ? ColourDepth::kSixteen
-           : colours >= 8                                             ? ColourDepth::kEight
-                                                                      : ColourDepth::kNone;
+  Capabilities caps;
+  caps.cup = string_capability("cup");
+  caps.sgr0 = string_capability("sgr0");
+  caps.bold = string_capability("bold");
+  caps.blink = string_capability("blink");
+  caps.rev = string_capability("rev");
+  caps.setaf = string_capability("setaf");
+  caps.setab = string_capability("setab");
+  caps.civis = string_capability("civis");
+  caps.cnorm = string_capability("cnorm");
+  caps.last_cell_scrolls = tigetflag("am") == 1 && tigetflag("xenl") != 1;
+  return caps;
+}
 
-  g_restore.output_fd = out_fd;
-  g_restore.input_fd = in_fd;
-  g_restore.modes = modes;
-  g_restore.have_modes = have_modes;
-  std::string restore;
-  for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) AppendCapability(restore, tigetstr(name));
-  g_restore.length = std::min(restore.size(), sizeof g_restore.sequence);
-  std::memcpy(g_restore.sequence, restore.data(), g_restore.length);
-  g_restore.armed = true;
-  g_open_renderer = this;
-  static const bool registered = std::atexit(CloseAtExit) == 0;
-  (void)registered;
-  shown_valid_ = false;
+ColourDepth TerminalRenderer::DepthFor(const Capabilities& caps) {
+  if (caps.setaf == nullptr || caps.setab == nullptr) return ColourDepth::kNone;
+  const int colours = tigetnum("colors");
+  return colours >= 16 ? ColourDepth::kSixteen : colours >= 8 ? ColourDepth::kEight : ColourDepth::kNone;
 }
 
 void TerminalRenderer::Emit(const char* capability) { AppendCapability(frame_, capability); }
@@ -218,13 +239,8 @@ void TerminalRenderer::AppendGlyph(uint8_t ch) {
 }
 
 void TerminalRenderer::Send() {
-  size_t sent = 0;
-  while (sent < frame_.size()) {
-    const ssize_t n = write(output_fd_, frame_.data() + sent, frame_.size() - sent);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // the terminal is gone; the door goes on headless in effect
-    sent += static_cast<size_t>(n);
-  }
+  // A terminal that takes nothing is gone; the door goes on headless in effect.
+  static_cast<void>(WriteAll(output_fd_, frame_));
   frame_.clear();
 }
 
@@ -309,9 +325,8 @@ void TerminalRenderer::Close() {
   endwin();
   delscreen(screen_);
   screen_ = nullptr;
-  fclose(out_);
-  fclose(in_);
-  out_ = in_ = nullptr;
+  out_.reset();
+  in_.reset();
   input_fd_ = output_fd_ = -1;
   g_open_renderer = nullptr;
 }

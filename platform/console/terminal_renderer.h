@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -33,6 +34,13 @@ std::optional<TerminalDevice> LocalTerminal(bool standard_streams_are_the_line);
 
 class TerminalRenderer {
  public:
+  struct StreamCloser {
+    // A stream of the terminal is only read or only holds written frames
+    // already sent by WriteAll; its close says nothing of use.
+    void operator()(FILE* stream) const { static_cast<void>(fclose(stream)); }
+  };
+  using Stream = std::unique_ptr<FILE, StreamCloser>;
+
   // How long a lone ESC waits for the rest of a key sequence.
   static constexpr int kEscapeDelayMs = 100;
 
@@ -81,6 +89,9 @@ class TerminalRenderer {
   };
 
   void Open(const TerminalDevice& device);
+  static void SetUpCurses();
+  static Capabilities ReadCapabilities();
+  static ColourDepth DepthFor(const Capabilities& caps);
   void Emit(const char* capability);
   void MoveTo(int row, int col);
   void SetAttribute(uint8_t attr);
@@ -89,8 +100,8 @@ class TerminalRenderer {
 
   const ScreenModel& model_;
   SCREEN* screen_ = nullptr;
-  FILE* out_ = nullptr;
-  FILE* in_ = nullptr;
+  Stream out_;
+  Stream in_;
   int input_fd_ = -1;
   int output_fd_ = -1;
   bool utf8_ = false;

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -21,31 +20,32 @@ std::string SerialPort::DevicePath(uint16_t com_port) {
 OpenResult SerialPort::Open(uint16_t com_port) {
   const std::string path = DevicePath(com_port);
   const std::string device = "COM" + std::to_string(com_port + 1) + " (" + path + ")";
-  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return OpenResult{nullptr, {device, std::strerror(errno), 2900}};
-  return OpenDescriptor(fd, device);
+  Descriptor fd(open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.Valid()) return OpenResult{nullptr, {device, std::strerror(errno), 2900}};
+  return OpenDescriptor(std::move(fd), device);
 }
 
-OpenResult SerialPort::OpenDescriptor(int fd, const std::string& device) {
-  auto fail = [&](std::string reason) {
-    close(fd);
-    return OpenResult{nullptr, {device, std::move(reason), 2900}};
-  };
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0) return OpenResult{nullptr, {device, std::strerror(errno), 2900}};
-  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+OpenResult SerialPort::OpenDescriptor(Descriptor fd, const std::string& device) {
+  auto fail = [&](std::string reason) { return OpenResult{nullptr, {device, std::move(reason), 2900}}; };
+  const int flags = fcntl(fd.Get(), F_GETFL);
+  if (flags < 0) return fail(std::strerror(errno));
+  fcntl(fd.Get(), F_SETFL, flags | O_NONBLOCK);
   termios found{};
-  if (tcgetattr(fd, &found) != 0) return fail(errno == ENOTTY ? "not a serial device" : std::strerror(errno));
+  if (tcgetattr(fd.Get(), &found) != 0) return fail(errno == ENOTTY ? "not a serial device" : std::strerror(errno));
   termios raw = RawLine(found);
-  if (tcsetattr(fd, TCSANOW, &raw) != 0) return fail(std::strerror(errno));
+  if (tcsetattr(fd.Get(), TCSANOW, &raw) != 0) return fail(std::strerror(errno));
   int modem_lines = 0;
-  const bool has_modem_lines = ioctl(fd, TIOCMGET, &modem_lines) == 0;
+  const bool has_modem_lines = ioctl(fd.Get(), TIOCMGET, &modem_lines) == 0;
   const bool carrier_from_dcd = has_modem_lines && (found.c_cflag & CLOCAL) == 0;
-  return OpenResult{std::unique_ptr<Port>(new SerialPort(fd, found, carrier_from_dcd)), {}};
+  return OpenResult{std::unique_ptr<Port>(new SerialPort(std::move(fd), found, carrier_from_dcd)), {}};
 }
 
-SerialPort::SerialPort(int fd, const termios& found, bool carrier_from_dcd)
-    : DescriptorLine(fd, fd), fd_(fd), found_(found), current_(RawLine(found)), carrier_from_dcd_(carrier_from_dcd) {}
+SerialPort::SerialPort(Descriptor fd, const termios& found, bool carrier_from_dcd)
+    : DescriptorLine(fd.Get(), fd.Get()),
+      fd_(std::move(fd)),
+      found_(found),
+      current_(RawLine(found)),
+      carrier_from_dcd_(carrier_from_dcd) {}
 
 SerialPort::~SerialPort() { Close(); }
 
@@ -58,8 +58,8 @@ void SerialPort::SetModemLines(bool dtr, bool rts) {
   (dtr ? raise : drop) |= TIOCM_DTR;
   (rts ? raise : drop) |= TIOCM_RTS;
   // A device without modem lines (a pseudo-terminal) refuses both; nothing to do there.
-  if (raise != 0) ioctl(fd_, TIOCMBIS, &raise);
-  if (drop != 0) ioctl(fd_, TIOCMBIC, &drop);
+  if (raise != 0) ioctl(fd_.Get(), TIOCMBIS, &raise);
+  if (drop != 0) ioctl(fd_.Get(), TIOCMBIC, &drop);
 }
 
 // The kernel's receive buffer and the receive buffer here hold the other
@@ -71,31 +71,31 @@ void SerialPort::EnableSoftwareFlow(size_t, size_t) { SetFlag(&termios::c_iflag,
 void SerialPort::SetFlag(tcflag_t termios::*field, tcflag_t bits) {
   if (IsReleased()) return;
   current_.*field |= bits;
-  tcsetattr(fd_, TCSANOW, &current_);
+  tcsetattr(fd_.Get(), TCSANOW, &current_);
 }
 
 void SerialPort::FlushReceive() {
   DescriptorLine::FlushReceive();
-  if (!IsReleased()) tcflush(fd_, TCIFLUSH);
+  if (!IsReleased()) tcflush(fd_.Get(), TCIFLUSH);
 }
 
 void SerialPort::FlushTransmit() {
   DescriptorLine::FlushTransmit();
-  if (!IsReleased()) tcflush(fd_, TCOFLUSH);
+  if (!IsReleased()) tcflush(fd_.Get(), TCOFLUSH);
 }
 
 bool SerialPort::DeviceCarrier() {
   if (!carrier_from_dcd_) return true;
   int modem_lines = 0;
-  return ioctl(fd_, TIOCMGET, &modem_lines) == 0 && (modem_lines & TIOCM_CAR) != 0;
+  return ioctl(fd_.Get(), TIOCMGET, &modem_lines) == 0 && (modem_lines & TIOCM_CAR) != 0;
 }
 
 void SerialPort::Close() {
   if (IsReleased()) return;
   ReleaseLine();
   const termios back = GivenBack(found_);
-  tcsetattr(fd_, TCSANOW, &back);
-  close(fd_);
+  tcsetattr(fd_.Get(), TCSANOW, &back);
+  fd_.Reset();
 }
 
 }  // namespace ky

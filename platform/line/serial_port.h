@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "platform/files/descriptor.h"
 #include "platform/line/descriptor_line.h"
 #include "platform/line/open_result.h"
 
@@ -21,7 +22,7 @@ class SerialPort final : public DescriptorLine {
   static OpenResult Open(uint16_t com_port);
   // A serial device the board opened and left open for the door, known to
   // the sysop as `device`; it is closed at the end as a device opened here.
-  static OpenResult OpenDescriptor(int fd, const std::string& device);
+  static OpenResult OpenDescriptor(Descriptor fd, const std::string& device);
 
   ~SerialPort() override;
 
@@ -37,10 +38,10 @@ class SerialPort final : public DescriptorLine {
   bool DeviceCarrier() override;
 
  private:
-  SerialPort(int fd, const termios& found, bool carrier_from_dcd);
+  SerialPort(Descriptor fd, const termios& found, bool carrier_from_dcd);
   void SetFlag(tcflag_t termios::*field, tcflag_t bits);
 
-  int fd_;
+  Descriptor fd_;
   termios found_;
   termios current_;
   bool carrier_from_dcd_;

@@ -16,28 +16,23 @@ namespace {
 
 constexpr uint32_t kSpeedOffTerminal = 19200;
 
-// A connected socket, or -1 with errno-like text in `reason`.
-int ConnectTcp(const std::string& host, const std::string& port, std::string& reason) {
+// A connected socket, or nothing with errno-like text in `reason`.
+Descriptor ConnectTcp(const std::string& host, const std::string& port, std::string& reason) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* addresses = nullptr;
   if (const int error = getaddrinfo(host.c_str(), port.c_str(), &hints, &addresses); error != 0) {
     reason = gai_strerror(error);
-    return -1;
+    return {};
   }
-  int fd = -1;
+  Descriptor fd;
   reason = "no address";
   for (addrinfo* a = addresses; a != nullptr; a = a->ai_next) {
-    fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-    if (fd < 0) {
-      reason = std::strerror(errno);
-      continue;
-    }
-    if (connect(fd, a->ai_addr, a->ai_addrlen) == 0) break;
+    fd.Reset(socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol));
+    if (fd.Valid() && connect(fd.Get(), a->ai_addr, a->ai_addrlen) == 0) break;
     reason = std::strerror(errno);
-    close(fd);
-    fd = -1;
+    fd.Reset();
   }
   freeaddrinfo(addresses);
   return fd;
@@ -54,29 +49,25 @@ OpenResult StreamLine::Open(const char* line) {
   if (!address) return fail("not fd:N or tcp:HOST:PORT");
   int in_fd = STDIN_FILENO;
   int out_fd = STDOUT_FILENO;
-  bool owns = false;
+  Descriptor connection;  // the door's own connection to the board
   if (address->kind == LineAddress::Kind::kDescriptor) {
     in_fd = out_fd = address->descriptor;
   } else if (address->kind == LineAddress::Kind::kTcp) {
     std::string reason;
-    in_fd = out_fd = ConnectTcp(address->host, address->port, reason);
-    if (in_fd < 0) return fail(reason);
-    owns = true;
+    connection = ConnectTcp(address->host, address->port, reason);
+    if (!connection.Valid()) return fail(reason);
+    in_fd = out_fd = connection.Get();
   }
 
-  return TakeOverBoth(in_fd, out_fd, owns, device);
+  return TakeOverBoth(in_fd, out_fd, std::move(connection), device);
 }
 
-OpenResult StreamLine::OpenDescriptor(int fd, const std::string& device) { return TakeOverBoth(fd, fd, false, device); }
+OpenResult StreamLine::OpenDescriptor(int fd, const std::string& device) { return TakeOverBoth(fd, fd, {}, device); }
 
-OpenResult StreamLine::TakeOverBoth(int in_fd, int out_fd, bool owns, const std::string& device) {
+OpenResult StreamLine::TakeOverBoth(int in_fd, int out_fd, Descriptor connection, const std::string& device) {
   auto fail = [&](int err) { return OpenResult{nullptr, {device, std::strerror(err), 2900}}; };
   const std::optional<Found> in = TakeOver(in_fd);
-  if (!in) {
-    const int err = errno;
-    if (owns) close(in_fd);
-    return fail(err);
-  }
+  if (!in) return fail(errno);
   std::optional<Found> out = in;
   if (out_fd != in_fd) {
     out = TakeOver(out_fd);
@@ -86,7 +77,7 @@ OpenResult StreamLine::TakeOverBoth(int in_fd, int out_fd, bool owns, const std:
       return fail(err);
     }
   }
-  return OpenResult{std::unique_ptr<Port>(new StreamLine(*in, *out, owns)), {}};
+  return OpenResult{std::unique_ptr<Port>(new StreamLine(*in, *out, std::move(connection))), {}};
 }
 
 // Notes the descriptor's state, then makes it non-blocking and, on a
@@ -111,8 +102,8 @@ void StreamLine::GiveBack(const Found& found) {
   fcntl(found.fd, F_SETFL, found.flags);
 }
 
-StreamLine::StreamLine(Found in, Found out, bool owns_descriptor)
-    : DescriptorLine(in.fd, out.fd), in_(in), out_(out), owns_descriptor_(owns_descriptor) {}
+StreamLine::StreamLine(Found in, Found out, Descriptor connection)
+    : DescriptorLine(in.fd, out.fd), in_(in), out_(out), connection_(std::move(connection)) {}
 
 StreamLine::~StreamLine() { Close(); }
 
@@ -137,7 +128,7 @@ void StreamLine::Close() {
   ReleaseLine();
   if (out_.fd != in_.fd) GiveBack(out_);
   GiveBack(in_);
-  if (owns_descriptor_) close(in_.fd);
+  connection_.Reset();
 }
 
 }  // namespace ky

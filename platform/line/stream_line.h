@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/files/descriptor.h"
 #include "platform/line/descriptor_line.h"
 #include "platform/line/open_result.h"
 
@@ -40,14 +41,15 @@ class StreamLine final : public DescriptorLine {
     std::optional<termios> terminal;
   };
 
-  StreamLine(Found in, Found out, bool owns_descriptor);
-  static OpenResult TakeOverBoth(int in_fd, int out_fd, bool owns, const std::string& device);
+  StreamLine(Found in, Found out, Descriptor connection);
+  // `connection`: the door's own connection (in_fd), closed with the line.
+  static OpenResult TakeOverBoth(int in_fd, int out_fd, Descriptor connection, const std::string& device);
   static std::optional<Found> TakeOver(int fd);
   static void GiveBack(const Found& found);
 
   Found in_;
   Found out_;
-  bool owns_descriptor_;
+  Descriptor connection_;  // the door's own connection, closed at Close(); nothing on a given line
 };
 
 }  // namespace ky

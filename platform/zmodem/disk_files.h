@@ -1,14 +1,17 @@
 #pragma once
 // The files of a session on disk: the files to send, read by offset, and
 // the one path a received file is stored at. A received file is written to
-// a temporary file beside its target and renamed over the target only when
-// it arrived whole, so a failed transfer leaves the previous file as it
-// was, and it is on the disk (synced) before it takes the target's place.
-// The name the other side announces is never used as a path.
+// a staged file beside its target (unnamed where the file system allows) and
+// takes the target's place only when it arrived whole, so a failed transfer
+// leaves the previous file as it was, and it is on the disk (synced) before
+// it takes the target's place. The name the other side announces is never
+// used as a path.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/files/descriptor.h"
+#include "platform/files/staged_file.h"
 #include "platform/zmodem/engine.h"
 
 namespace ky::zmodem {
@@ -27,7 +30,7 @@ class DiskFileSource final : public FileSource {
   void Close();
   std::vector<std::string> paths_;
   size_t next_ = 0;
-  int fd_ = -1;
+  Descriptor fd_;
   std::vector<uint8_t> ahead_;  // read-ahead window starting at ahead_offset_
   uint32_t ahead_offset_ = 0;
 };
@@ -51,8 +54,7 @@ class DiskFileStore final : public FileStore {
  private:
   uint32_t Flush();
   std::string target_;
-  std::string temp_;
-  int fd_ = -1;
+  StagedFile file_;
   std::vector<uint8_t> buffer_;
   uint64_t written_ = 0;
   uint64_t synced_ = 0;  // handed to the disk so far

@@ -7,10 +7,14 @@
 namespace ky::zmodem {
 
 inline constexpr uint32_t kStatusOk = 0;
+inline constexpr uint32_t kStatusPathNotFound = 3;
+inline constexpr uint32_t kStatusTooManyOpenFiles = 4;
 inline constexpr uint32_t kStatusAccessDenied = 5;
 inline constexpr uint32_t kStatusOutOfMemory = 8;
 inline constexpr uint32_t kStatusDiskFull = 101;
+inline constexpr uint32_t kStatusFileNotOpen = 103;
 inline constexpr uint32_t kStatusDeviceWriteError = 160;
+inline constexpr uint32_t kStatusDeviceReadError = 161;
 inline constexpr uint32_t kStatusTimedOut = 2923;
 inline constexpr uint32_t kStatusCancelRequested = 9902;
 inline constexpr uint32_t kStatusHandshakeInProgress = 9909;
