@@ -4,6 +4,8 @@
 // (flock) from its start to its end; the file itself stays.
 #include <optional>
 
+#include "platform/files/descriptor.h"
+
 namespace ky {
 
 inline constexpr const char* kRunLockFileName = "NITEJOB.LCK";
@@ -16,15 +18,14 @@ class RunLock {
   // The board's run lock, taken without waiting; nothing when another run
   // holds it. A lock file that cannot be opened or created is a RuntimeError.
   static std::optional<RunLock> Take();
-  ~RunLock();
-  RunLock(RunLock&& other) noexcept;
+  RunLock(RunLock&& other) noexcept = default;
   RunLock(const RunLock&) = delete;
   RunLock& operator=(const RunLock&) = delete;
   RunLock& operator=(RunLock&&) = delete;
 
  private:
-  explicit RunLock(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  explicit RunLock(Descriptor fd) : fd_(std::move(fd)) {}
+  Descriptor fd_;  // closing it lets go of the lock
 };
 
 }  // namespace ky
