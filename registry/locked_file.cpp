@@ -41,7 +41,9 @@ LockedFile::LockedFile(std::string_view name, Lock lock, std::string_view place)
 std::string LockedFile::ReadRecord(size_t size, std::string_view place) const {
   struct stat st{};
   if (fstat(fd_.Get(), &st) != 0) FailWithErrno(errno, place, name_);
-  if (static_cast<size_t>(st.st_size) != size) throw RuntimeError(kReadBeyondEnd, PlaceOn(place, name_));
+  // Bytes after the record (an editor's trailing newline) are not ours: the
+  // record is read from the front and written back in place, leaving them be.
+  if (static_cast<size_t>(st.st_size) < size) throw RuntimeError(kReadBeyondEnd, PlaceOn(place, name_));
   std::string bytes(size, '\0');
   const ssize_t got = ReadUpToAt(fd_.Get(), bytes, 0);
   if (got < 0) FailWithErrno(errno, place, name_);

@@ -91,19 +91,43 @@ TEST(RegistryFiles, ExistingFilesAreReadNotReplaced) {
   EXPECT_FALSE(std::filesystem::exists(dir / "PUSER1.DAT"));
 }
 
-TEST(RegistryFiles, WrongSizeIsFatalAndLeavesTheFile) {
+TEST(RegistryFiles, ShortFileIsFatalAndLeavesTheFile) {
   ScratchDir dir(true);
   const std::string short_names = EncodePlayerNames(DefaultPlayerNames()).substr(0, 340);
-  const std::string long_options = EncodePlayerOptions(DefaultPlayerOptions()) + "x";
+  const std::string short_options = EncodePlayerOptions(DefaultPlayerOptions()).substr(0, 373);
   dir.Write("PUSER3.DAT", short_names);
-  dir.Write("BUSER3.DAT", long_options);
+  dir.Write("BUSER3.DAT", short_options);
   ExpectFatal([] { ReadPlayerNames(3); }, 100, "ReadPlayerNames, PUSER3.DAT");
   ExpectFatal([] { UpdatePlayerNames(3, [](PlayerNameRecord&) { ADD_FAILURE(); }); }, 100,
               "ReadPlayerNames, PUSER3.DAT");
   ExpectFatal([] { ReadPlayerOptions(3); }, 100, "ReadPlayerOptions, BUSER3.DAT");
   ExpectFatal([] { HeldGame(3, [] {}); }, 100, "ReadPlayerOptions, BUSER3.DAT");
   EXPECT_EQ(ScratchDir::Read(dir / "PUSER3.DAT"), short_names);
-  EXPECT_EQ(ScratchDir::Read(dir / "BUSER3.DAT"), long_options);
+  EXPECT_EQ(ScratchDir::Read(dir / "BUSER3.DAT"), short_options);
+}
+
+// An editor's trailing newline makes a file one byte longer than its record:
+// it is read as the record in front and written back without losing the tail.
+TEST(RegistryFiles, LongerFileIsReadAsItsFirstRecordAndKeepsItsTail) {
+  ScratchDir dir(true);
+  dir.Write("PUSER2.DAT", EncodePlayerNames(DefaultPlayerNames()) + "\n");
+  dir.Write("BUSER2.DAT", EncodePlayerOptions(DefaultPlayerOptions()) + "\r\n");
+  EXPECT_EQ(ReadPlayerNames(2), DefaultPlayerNames());
+  UpdatePlayerNames(2, [](PlayerNameRecord& r) { r.Names[2] = "Di Caller"; });
+  UpdatePlayerOptions(2, [](PlayerOptionRecord& r) { r.Entries[2].Alias = "Di"; });
+  {
+    HeldGame game(2, [] { ADD_FAILURE() << "announced"; });
+    game.records.Options.Entries[5].ComputerPlay = 1;
+    game.WriteBack();
+  }
+
+  PlayerNameRecord names = DefaultPlayerNames();
+  names.Names[2] = "Di Caller";
+  PlayerOptionRecord options = DefaultPlayerOptions();
+  options.Entries[2].Alias = "Di";
+  options.Entries[5].ComputerPlay = 1;
+  EXPECT_EQ(ScratchDir::Read(dir / "PUSER2.DAT"), EncodePlayerNames(names) + "\n");
+  EXPECT_EQ(ScratchDir::Read(dir / "BUSER2.DAT"), EncodePlayerOptions(options) + "\r\n");
 }
 
 TEST(RegistryFiles, MissingOrUnopenableFilesAreFatal) {
