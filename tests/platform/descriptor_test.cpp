@@ -1,20 +1,20 @@
 #include "platform/files/descriptor.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csignal>
 
+#include "fakes/file_size_limit.h"
 #include "fakes/scratch_dir.h"
 
 namespace ky {
 namespace {
 
+using testing::RunUnderFileSizeLimit;
 using testing::ScratchDir;
 
 bool IsOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
@@ -79,17 +79,11 @@ TEST(Descriptor, WriteAllGoesOnAfterShortWrites) {
 // A file-size limit makes the write fail part way: the error, not a short count.
 TEST(Descriptor, WriteAllReportsALimitReachedPartWay) {
   ScratchDir dir;
-  const pid_t child = fork();
-  if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{1000, 1000};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    const Descriptor fd(open((dir / "f").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
-    _exit(WriteAll(fd.Get(), std::string(4000, 'x')) == EFBIG ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(RunUnderFileSizeLimit(1000, [&] {
+              const Descriptor fd(open((dir / "f").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+              return WriteAll(fd.Get(), std::string(4000, 'x'));
+            }),
+            EFBIG);
   EXPECT_EQ(std::filesystem::file_size(dir / "f"), 1000u);
 }
 

@@ -9,11 +9,13 @@
 
 #include "platform/process/runtime_error.h"
 #include "registry/file_names.h"
+#include "fakes/file_size_limit.h"
 #include "fakes/scratch_dir.h"
 
 namespace ky {
 namespace {
 
+using testing::RunUnderFileSizeLimit;
 using testing::ScratchDir;
 
 // True when another open file description could take the lock now.
@@ -128,6 +130,22 @@ TEST(RegistryFiles, LongerFileIsReadAsItsFirstRecordAndKeepsItsTail) {
   options.Entries[5].ComputerPlay = 1;
   EXPECT_EQ(ScratchDir::Read(dir / "PUSER2.DAT"), EncodePlayerNames(names) + "\n");
   EXPECT_EQ(ScratchDir::Read(dir / "BUSER2.DAT"), EncodePlayerOptions(options) + "\r\n");
+}
+
+// A full disk while a game's files are created: error 101, and no file half
+// made that a later run would take for a record.
+TEST(RegistryFiles, FullDiskWhileCreatingIsDiskWriteErrorAndLeavesNoFile) {
+  ScratchDir dir(true);
+  const int status = RunUnderFileSizeLimit(200, [] {
+    try {
+      EnsureAndReadGame(1, [] {});
+    } catch (const RuntimeError& error) {
+      return error.Number() == 101 && error.Place() == "CreatePlayerOptions, BUSER1.DAT" ? 0 : 2;
+    }
+    return 1;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }
 
 TEST(RegistryFiles, MissingOrUnopenableFilesAreFatal) {
