@@ -13,6 +13,7 @@ void LocalLog::Write(std::string_view bytes) {
   const std::string text = plain_.Feed(bytes);
   if (kept_ != nullptr) kept_->append(text);
   if (copy_ == nullptr) return;
+  // The copy is best effort: a closed or full standard output has nobody to tell, and must not stop the door.
   std::fwrite(text.data(), 1, text.size(), copy_);
   std::fflush(copy_);
 }

@@ -60,6 +60,7 @@ int RunKyDoor(const std::vector<std::string>& parameters) {
     bool print = false;
     ~KeptLines() {
       if (!print) return;
+      // Best effort: a closed or full standard output has nobody to tell, and must not stop the program.
       std::fwrite(text.data(), 1, text.size(), stdout);
       std::fflush(stdout);
     }

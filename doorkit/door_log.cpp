@@ -26,6 +26,7 @@ std::string LogText(std::string text) {
 
 std::string DoorLogLine(const LocalTime& when, const std::string& node, const std::string& event) {
   char stamp[32];
+  // These values always fit the buffer (and snprintf cuts rather than overruns), so the count needs no check.
   std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d", when.year, when.month, when.day, when.hour,
                 when.minute, when.second);
   return std::string(stamp) + " node " + LogText(node) + ": " + LogText(event) + "\n";

@@ -32,6 +32,7 @@ std::string Column(const std::string& text, size_t width) {
 
 std::string IdleText(uint32_t seconds) {
   char text[32];
+  // These values always fit the buffer (and snprintf cuts rather than overruns), so the count needs no check.
   if (seconds >= 3600) {
     std::snprintf(text, sizeof text, "%u:%02u:%02u", seconds / 3600, seconds / 60 % 60, seconds % 60);
   } else {

@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
     }
     ky::SpawnProgramRunner runner;
     ky::RunNightly(ky::ParseNightlyArguments(args), runner, [](std::string_view line) {
+      // Best effort: a closed or full standard output has nobody to tell, and must not stop the program.
       std::fwrite(line.data(), 1, line.size(), stdout);
       std::fputc('\n', stdout);
       // The outside programs write to the same console.

@@ -145,6 +145,7 @@ std::string ScreenModel::DumpAttributes(int first_row, int last_row) const {
       int run = 0;
       while (col <= kColumns && At(row, col).attr == attr) ++col, ++run;
       char text[16];
+      // These values always fit the buffer (and snprintf cuts rather than overruns), so the count needs no check.
       std::snprintf(text, sizeof text, "%s%02X*%d", out.empty() || out.back() == '\n' ? "" : " ", attr, run);
       out += text;
     }

@@ -8,6 +8,7 @@ std::optional<int> AnswerInfoRequest(int argc, const char* const* argv, const Pr
                                      std::FILE* out) {
   if (argc != 2) return std::nullopt;
   const std::string_view argument = argv[1];
+  // Best effort: a closed or full standard output has nobody to tell, and must not stop the program.
   if (argument == "--help") {
     std::fwrite(info.usage.data(), 1, info.usage.size(), out);
   } else if (argument == "--version") {

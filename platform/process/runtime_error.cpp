@@ -24,6 +24,7 @@ int IoErrorFromErrno(int err) {
 
 std::string RuntimeErrorLine(const RuntimeError& error) {
   char number[16];
+  // These values always fit the buffer (and snprintf cuts rather than overruns), so the count needs no check.
   std::snprintf(number, sizeof number, "%03d", error.Number());
   return "Runtime error " + std::string(number) + " at " + error.Place() + ".";
 }
@@ -32,6 +33,7 @@ int RunWithErrorExit(const std::function<int()>& body, std::FILE* out) {
   try {
     return body();
   } catch (const RuntimeError& error) {
+    // Best effort: the exit code carries the error even when nobody can read the line.
     std::fprintf(out, "%s\n", RuntimeErrorLine(error).c_str());
     std::fflush(out);
     return error.Number();
