@@ -36,17 +36,11 @@ DoorLog::DoorLog(const Clock& clock, std::string node, const std::string& path)
     : clock_(clock), node_(std::move(node)),
       fd_(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666)) {}
 
-DoorLog::~DoorLog() {
-  if (fd_ >= 0) close(fd_);
-}
-
 void DoorLog::Event(const std::string& event) {
-  if (fd_ < 0) return;
-  const std::string line = DoorLogLine(clock_.Now(), node_, event);
-  ssize_t written;
-  do {
-    written = write(fd_, line.data(), line.size());
-  } while (written < 0 && errno == EINTR);
+  if (!fd_.Valid()) return;
+  // One append per line keeps the nodes' lines whole; a log that cannot be
+  // written must not stop the door.
+  static_cast<void>(WriteAll(fd_.Get(), DoorLogLine(clock_.Now(), node_, event)));
 }
 
 }  // namespace ky

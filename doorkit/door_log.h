@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/clock/clock.h"
+#include "platform/files/descriptor.h"
 
 namespace ky {
 
@@ -20,7 +21,6 @@ class DoorLog {
   // Without the file (no right to write it, say) events are dropped: the
   // log is the sysop's aid, never a reason to turn a caller away.
   DoorLog(const Clock& clock, std::string node, const std::string& path = kDoorLogName);
-  ~DoorLog();
   DoorLog(const DoorLog&) = delete;
   DoorLog& operator=(const DoorLog&) = delete;
 
@@ -30,7 +30,7 @@ class DoorLog {
  private:
   const Clock& clock_;
   std::string node_;
-  int fd_ = -1;
+  Descriptor fd_;
 };
 
 }  // namespace ky

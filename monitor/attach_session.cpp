@@ -10,6 +10,7 @@
 
 #include "platform/console/terminal_keyboard.h"
 #include "platform/console/terminal_renderer.h"
+#include "platform/files/descriptor.h"
 #include "platform/monitor/monitor_folder.h"
 #include "platform/monitor/monitor_protocol.h"
 
@@ -37,10 +38,7 @@ int AttachToNode(const std::string& node, std::string& ending) {
              (errno == ENOENT || errno == ECONNREFUSED ? std::string("not running") : std::strerror(errno));
     return 1;
   }
-  struct Closer {
-    int fd;
-    ~Closer() { close(fd); }
-  } closer{fd};
+  const Descriptor connection(fd);
   if (!SendAll(fd, EncodeFrame(FrameType::kHello, EncodeMonitorHello({kMonitorProtocolVersion, MonitorRole::kAttach})))) {
     ending = "kymon: node " + node + " refused the connection";
     return 1;

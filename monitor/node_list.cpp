@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/files/descriptor.h"
 #include "platform/monitor/monitor_folder.h"
 
 namespace ky {
@@ -45,14 +46,14 @@ std::string IdleText(uint32_t seconds) {
 
 NodeAnswer AskNode(const std::string& node, int timeout_ms) {
   NodeAnswer answer;
-  const int fd = ConnectToNode(node);
+  const Descriptor connection(ConnectToNode(node));
+  const int fd = connection.Get();
   if (fd < 0) {
     answer.kind = errno == ECONNREFUSED || errno == ENOENT ? NodeAnswer::Kind::kDead : NodeAnswer::Kind::kRefused;
     return answer;
   }
   const std::string hello = EncodeFrame(FrameType::kHello, EncodeMonitorHello({kMonitorProtocolVersion, MonitorRole::kList}));
   if (send(fd, hello.data(), hello.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(hello.size())) {
-    close(fd);
     answer.kind = NodeAnswer::Kind::kRefused;
     return answer;
   }
@@ -88,7 +89,6 @@ NodeAnswer AskNode(const std::string& node, int timeout_ms) {
     frames.clear();
     if (answer.kind == NodeAnswer::Kind::kInfo || answer.kind == NodeAnswer::Kind::kOtherVersion) break;
   }
-  close(fd);
   return answer;
 }
 
