@@ -11,6 +11,7 @@ import time
 import unittest
 
 from door_session import DEADLINE, KYDOOR, MENU_PROMPT, Caller, DoorTestCase, door_sys
+from kytest import wait_for_rows
 
 GAME_PROMPT = b"  - "
 PROBE = b"\r\x1b[6n\xc3\xa7\x1b[6n"
@@ -64,13 +65,7 @@ class DoorUtf8Test(DoorTestCase):
         return self.tmux("capture-pane", "-p", "-t", "caller").split("\n")[:25]
 
     def wait_screen(self, text):
-        end = time.monotonic() + DEADLINE
-        while time.monotonic() < end:
-            rows = self.screen()
-            if any(text in row for row in rows):
-                return rows
-            time.sleep(0.05)
-        self.fail("the caller never saw %r:\n%s" % (text, "\n".join(self.screen())))
+        return wait_for_rows(self, self.screen, text, DEADLINE, "the caller's screen")
 
     def row_of(self, rows, text):
         return next(n for n, row in enumerate(rows) if text in row)

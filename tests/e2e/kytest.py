@@ -3,6 +3,7 @@ import os
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 
 BIN = os.environ.get("KY_BIN", os.path.join(os.path.dirname(__file__), "..", "..", "build", "bin"))
@@ -27,6 +28,18 @@ def npm_receiver(library):
                    env=dict(os.environ, KY_NPM_PEERS=folder))
     script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "npm_zmodem_receiver.js")
     return ["node", script, os.path.join(folder, "node_modules"), library]
+
+
+def wait_for_rows(test, screen, text, deadline, who):
+    """The rows of screen() once one of them holds text; fails the test
+    with the last screen when deadline seconds pass without it."""
+    end = time.monotonic() + deadline
+    while time.monotonic() < end:
+        rows = screen()
+        if any(text in row for row in rows):
+            return rows
+        time.sleep(0.05)
+    test.fail("%s never showed %r:\n%s" % (who, text, "\n".join(screen())))
 
 
 class ScratchTestCase(unittest.TestCase):

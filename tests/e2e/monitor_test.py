@@ -13,7 +13,7 @@ import time
 import unittest
 
 from door_session import DEADLINE, KYDOOR, MENU_PROMPT, Caller, DoorTestCase, door_sys
-from kytest import program
+from kytest import program, wait_for_rows
 
 KYMON = program("kymon")
 
@@ -68,13 +68,7 @@ class MonitorTest(DoorTestCase):
         return self.tmux("capture-pane", "-p", "-t", "mon").split("\n")
 
     def wait_screen(self, text):
-        end = time.monotonic() + DEADLINE
-        while time.monotonic() < end:
-            rows = self.screen()
-            if any(text in row for row in rows):
-                return rows
-            time.sleep(0.05)
-        self.fail("the monitor never showed %r:\n%s" % (text, "\n".join(self.screen())))
+        return wait_for_rows(self, self.screen, text, DEADLINE, "the monitor")
 
     def keys(self, *keys):
         self.tmux("send-keys", "-t", "mon", *keys)
