@@ -20,6 +20,7 @@
 
 #include "platform/console/ansi_interpreter.h"
 #include "platform/console/terminal_renderer.h"
+#include "platform/files/descriptor.h"
 
 namespace {
 
@@ -86,24 +87,27 @@ class CountingTerminal {
  public:
   CountingTerminal() {
     winsize size{25, 80, 0, 0};
-    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) std::perror("openpty"), std::exit(1);
+    int master = -1;
+    int slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) std::perror("openpty"), std::exit(1);
+    master_.Reset(master);
+    slave_.Reset(slave);
     reader_ = std::thread([this] {
       char buffer[65536];
       ssize_t n;
-      while ((n = read(master_, buffer, sizeof buffer)) > 0) bytes_ += n;
+      while ((n = read(master_.Get(), buffer, sizeof buffer)) > 0) bytes_ += n;
     });
   }
   ~CountingTerminal() {
-    close(slave_);
+    slave_.Reset();  // the reader sees the end and stops
     reader_.join();
-    close(master_);
   }
-  int slave() const { return slave_; }
+  int slave() const { return slave_.Get(); }
   size_t Bytes() const { return bytes_; }
 
  private:
-  int master_ = -1;
-  int slave_ = -1;
+  ky::Descriptor master_;
+  ky::Descriptor slave_;
   std::atomic<size_t> bytes_{0};
   std::thread reader_;
 };

@@ -4,7 +4,6 @@
 // that never gives the processor away (what the release saves).
 //   line_idle_bench [seconds]
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +14,7 @@
 
 #include "doorkit/idle_release.h"
 #include "doorkit/modem_line.h"
+#include "fakes/descriptor_pair.h"
 #include "platform/line/stream_line.h"
 
 namespace {
@@ -43,9 +43,9 @@ double CpuFor(double seconds, const std::function<void()>& step) {
 
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
-  int fds[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return 1;
-  const std::string address = "fd:" + std::to_string(fds[0]);
+  const ky::testing::DescriptorPair fds = ky::testing::MakeSocketPair();
+  if (!fds.first.Valid()) return 1;
+  const std::string address = "fd:" + std::to_string(fds.first.Get());
   ky::ModemLine line([&](const ky::CallerInfo&) { return ky::StreamLine::Open(address.c_str()); });
   ky::CallerInfo caller;
   caller.LocalMode = false;
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     if (line.CarrierPresent() && !line.CharReady()) release();
   });
   const double bare = CpuFor(seconds, [&] {
-    pollfd p{fds[0], POLLIN, 0};
+    pollfd p{fds.first.Get(), POLLIN, 0};
     poll(&p, 1, ky::IdleRelease::kSliceMs);
   });
   const double spin_seconds = seconds / 10;
@@ -72,6 +72,5 @@ int main(int argc, char** argv) {
   std::printf("no release, %.1f s:        %.2f ms CPU = %.1f%%; the release saves %.0fx\n", spin_seconds,
               spin * 1e3, 100.0 * spin / spin_seconds,
               door > 0 ? (spin / spin_seconds) / (door / seconds) : 0.0);
-  close(fds[1]);
   return 0;
 }

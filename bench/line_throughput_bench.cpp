@@ -2,8 +2,6 @@
 // byte), with the caller's side reading as fast as it can: throughput and
 // write() calls per KiB, against plain blocking write()s of 4 KiB on the
 // same kind of descriptor.
-#include <pty.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +13,8 @@
 #include <vector>
 
 #include "doorkit/modem_line.h"
+#include "fakes/descriptor_pair.h"
+#include "fakes/pty_pair.h"
 #include "platform/line/descriptor_line.h"
 #include "platform/line/serial_port.h"
 #include "platform/line/stream_line.h"
@@ -95,44 +95,37 @@ int main() {
   std::string report;
 
   {  // UART layer on a pseudo-terminal
-    int master, slave;
-    char name[256];
-    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return 1;
-    setenv("KYDOOR_COM1", name, 1);
-    const Figures door = ThroughTheDoor([](const ky::CallerInfo&) { return ky::SerialPort::Open(0); }, false, master);
-    const Figures plain = PlainWrites(slave, master);
+    ky::testing::PtyPair pty;
+    setenv("KYDOOR_COM1", pty.SlavePath().c_str(), 1);
+    const Figures door =
+        ThroughTheDoor([](const ky::CallerInfo&) { return ky::SerialPort::Open(0); }, false, pty.Master());
+    const Figures plain = PlainWrites(pty.Slave(), pty.Master());
     report += Report("UART, pseudo-terminal", door, plain);
-    close(master);
-    close(slave);
   }
   {  // FOSSIL layer on an inherited socket
-    int fds[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return 1;
-    const std::string address = "fd:" + std::to_string(fds[0]);
+    const ky::testing::DescriptorPair fds = ky::testing::MakeSocketPair();
+    if (!fds.first.Valid()) return 1;
+    const std::string address = "fd:" + std::to_string(fds.first.Get());
     const Figures door = ThroughTheDoor([&](const ky::CallerInfo&) { return ky::StreamLine::Open(address.c_str()); },
-                                        true, fds[1]);
-    const Figures plain = PlainWrites(fds[0], fds[1]);
+                                        true, fds.second.Get());
+    const Figures plain = PlainWrites(fds.first.Get(), fds.second.Get());
     report += Report("FOSSIL, socket", door, plain);
-    close(fds[0]);
-    close(fds[1]);
   }
   {  // FOSSIL layer on the standard streams, two pipes
-    int to_caller[2], from_caller[2];
-    if (pipe(to_caller) != 0 || pipe(from_caller) != 0) return 1;
+    const ky::testing::DescriptorPair to_caller = ky::testing::MakePipe();
+    const ky::testing::DescriptorPair from_caller = ky::testing::MakePipe();
+    if (!to_caller.first.Valid() || !from_caller.first.Valid()) return 1;
     std::fflush(stdout);
-    const int saved_in = dup(STDIN_FILENO);
-    const int saved_out = dup(STDOUT_FILENO);
-    dup2(from_caller[0], STDIN_FILENO);
-    dup2(to_caller[1], STDOUT_FILENO);
+    const ky::Descriptor saved_in(dup(STDIN_FILENO));
+    const ky::Descriptor saved_out(dup(STDOUT_FILENO));
+    dup2(from_caller.first.Get(), STDIN_FILENO);
+    dup2(to_caller.second.Get(), STDOUT_FILENO);
     const Figures door = ThroughTheDoor([](const ky::CallerInfo&) { return ky::StreamLine::Open(nullptr); }, true,
-                                        to_caller[0]);
-    dup2(saved_in, STDIN_FILENO);
-    dup2(saved_out, STDOUT_FILENO);
-    for (int fd : {saved_in, saved_out, from_caller[0], from_caller[1]}) close(fd);
-    const Figures plain = PlainWrites(to_caller[1], to_caller[0]);
+                                        to_caller.first.Get());
+    dup2(saved_in.Get(), STDIN_FILENO);
+    dup2(saved_out.Get(), STDOUT_FILENO);
+    const Figures plain = PlainWrites(to_caller.second.Get(), to_caller.first.Get());
     report += Report("FOSSIL, pipe", door, plain);
-    close(to_caller[0]);
-    close(to_caller[1]);
   }
   std::fputs(report.c_str(), stdout);
   return 0;

@@ -32,13 +32,13 @@ bool SendAll(int fd, const std::string& bytes) {
 }  // namespace
 
 int AttachToNode(const std::string& node, std::string& ending) {
-  const int fd = ConnectToNode(node);
+  const Descriptor connection = ConnectToNode(node);
+  const int fd = connection.Get();
   if (fd < 0) {
     ending = "kymon: node " + node + ": " +
              (errno == ENOENT || errno == ECONNREFUSED ? std::string("not running") : std::strerror(errno));
     return 1;
   }
-  const Descriptor connection(fd);
   if (!SendAll(fd, EncodeFrame(FrameType::kHello, EncodeMonitorHello({kMonitorProtocolVersion, MonitorRole::kAttach})))) {
     ending = "kymon: node " + node + " refused the connection";
     return 1;

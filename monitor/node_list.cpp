@@ -46,7 +46,7 @@ std::string IdleText(uint32_t seconds) {
 
 NodeAnswer AskNode(const std::string& node, int timeout_ms) {
   NodeAnswer answer;
-  const Descriptor connection(ConnectToNode(node));
+  const Descriptor connection = ConnectToNode(node);
   const int fd = connection.Get();
   if (fd < 0) {
     answer.kind = errno == ECONNREFUSED || errno == ENOENT ? NodeAnswer::Kind::kDead : NodeAnswer::Kind::kRefused;

@@ -84,24 +84,23 @@ std::vector<std::string> ListNodeNames() {
   return names;
 }
 
-int ConnectToNode(const std::string& node) {
+Descriptor ConnectToNode(const std::string& node) {
   const std::string path = NodeSocketPath(node);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (path.size() >= sizeof address.sun_path || node.find('/') != std::string::npos) {
     errno = ENAMETOOLONG;
-    return -1;
+    return Descriptor();
   }
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
   Descriptor fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!fd.Valid()) return -1;
+  if (!fd.Valid()) return fd;
   if (connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     const int error = errno;
     fd.Reset();
     errno = error;
-    return -1;
   }
-  return fd.Release();
+  return fd;
 }
 
 }  // namespace ky

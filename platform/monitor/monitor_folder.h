@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/descriptor.h"
 #include "platform/monitor/monitor_access.h"
 
 namespace ky {
@@ -32,8 +33,8 @@ MonitorFolder PrepareMonitorFolder();
 // by value, before the other names).
 std::vector<std::string> ListNodeNames();
 
-// A connected socket to the node, or -1 with errno set (ECONNREFUSED for a
-// socket that nobody answers, ENOENT when there is none).
-int ConnectToNode(const std::string& node);
+// A connected socket to the node, or nothing with errno set (ECONNREFUSED
+// for a socket that nobody answers, ENOENT when there is none).
+Descriptor ConnectToNode(const std::string& node);
 
 }  // namespace ky

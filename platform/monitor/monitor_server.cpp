@@ -32,17 +32,12 @@ bool Bind(int fd, const std::string& path) {
 }
 
 // True when a process answers on the socket at `node`.
-bool NodeAnswers(const std::string& node) {
-  const int fd = ConnectToNode(node);
-  if (fd < 0) return false;
-  close(fd);
-  return true;
-}
+bool NodeAnswers(const std::string& node) { return ConnectToNode(node).Valid(); }
 
 }  // namespace
 
 struct MonitorServer::Connection {
-  int fd = -1;
+  Descriptor fd;  // closed, and so holding nothing, once the monitor is to go
   FrameReader reader;
   bool greeted = false;
   bool attached = false;
@@ -62,24 +57,24 @@ std::string MonitorServer::Open(const std::string& node) {
   const MonitorFolder folder = PrepareMonitorFolder();
   if (!folder.problem.empty()) return folder.problem;
   access_ = folder.access;
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return std::string("socket: ") + std::strerror(errno);
+  Descriptor fd(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  if (!fd.Valid()) return std::string("socket: ") + std::strerror(errno);
   // Nodes of one board claim their names one at a time, so that two doors
   // never both take a dead node's name.
   const std::string lock_path = std::string(kMonitorFolder) + "/.lock";
-  const int lock = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, access_.group_mode ? 0660 : 0600);
-  if (lock >= 0) flock(lock, LOCK_EX);
+  Descriptor lock(open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, access_.group_mode ? 0660 : 0600));
+  if (lock.Valid()) flock(lock.Get(), LOCK_EX);
   std::string name = node.empty() ? "p" + std::to_string(getpid()) : node;
   if (NodeAnswers(name)) name = "p" + std::to_string(getpid());
   std::string path = NodeSocketPath(name);
   unlink(path.c_str());  // a dead node's, or ours from a process of the same id
-  const bool bound = Bind(fd, path);
+  const bool bound = Bind(fd.Get(), path);
   const int bind_error = errno;
   if (bound && access_.group_mode) chmod(path.c_str(), 0770);
-  if (lock >= 0) close(lock);
-  if (!bound || listen(fd, kListenBacklog) != 0) {
+  lock.Reset();
+  if (!bound || listen(fd.Get(), kListenBacklog) != 0) {
     const std::string problem = path + ": " + std::strerror(bound ? errno : bind_error);
-    close(fd);
+    fd.Reset();
     if (bound) unlink(path.c_str());
     return problem;
   }
@@ -89,16 +84,15 @@ std::string MonitorServer::Open(const std::string& node) {
   socket_inode_ = socket_stat.st_ino;
   char here[PATH_MAX];
   socket_path_ = getcwd(here, sizeof here) != nullptr ? std::string(here) + "/" + path : path;
-  listen_fd_ = fd;
+  listen_ = std::move(fd);
   name_ = name;
   return "";
 }
 
 void MonitorServer::Close() {
   while (!connections_.empty()) Drop(connections_.size() - 1);
-  if (listen_fd_ < 0) return;
-  close(listen_fd_);
-  listen_fd_ = -1;
+  if (!listen_.Valid()) return;
+  listen_.Reset();
   // Only our own socket: a node that took the name over meanwhile keeps its.
   struct stat socket_stat {};
   if (stat(socket_path_.c_str(), &socket_stat) == 0 && socket_stat.st_dev == socket_device_ &&
@@ -108,15 +102,15 @@ void MonitorServer::Close() {
 }
 
 void MonitorServer::AddWaits(std::vector<pollfd>& waits) const {
-  if (listen_fd_ < 0) return;
-  waits.push_back({listen_fd_, POLLIN, 0});
+  if (!listen_.Valid()) return;
+  waits.push_back({listen_.Get(), POLLIN, 0});
   for (const auto& connection : connections_) {
-    waits.push_back({connection->fd, static_cast<short>(POLLIN | (connection->queued > 0 ? POLLOUT : 0)), 0});
+    waits.push_back({connection->fd.Get(), static_cast<short>(POLLIN | (connection->queued > 0 ? POLLOUT : 0)), 0});
   }
 }
 
 void MonitorServer::HandleWaits(const std::vector<pollfd>& waits, size_t first) {
-  if (listen_fd_ < 0 || first >= waits.size()) return;
+  if (!listen_.Valid() || first >= waits.size()) return;
   // The connections as they were when the waits were made; handling one may drop it.
   std::vector<int> ready;
   for (size_t i = first + 1; i < waits.size(); ++i) {
@@ -124,7 +118,7 @@ void MonitorServer::HandleWaits(const std::vector<pollfd>& waits, size_t first) 
   }
   for (int fd : ready) {
     for (auto& connection : connections_) {
-      if (connection->fd != fd) continue;
+      if (connection->fd.Get() != fd) continue;
       Receive(*connection);
       break;
     }
@@ -135,15 +129,12 @@ void MonitorServer::HandleWaits(const std::vector<pollfd>& waits, size_t first) 
 
 void MonitorServer::Accept() {
   for (;;) {
-    const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) return;
+    Descriptor fd(accept4(listen_.Get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+    if (!fd.Valid()) return;
     PeerCredentials peer;
-    if (!ReadPeerCredentials(fd, peer) || !MayWatch(peer, access_)) {
-      close(fd);
-      continue;
-    }
+    if (!ReadPeerCredentials(fd.Get(), peer) || !MayWatch(peer, access_)) continue;
     auto connection = std::make_unique<Connection>();
-    connection->fd = fd;
+    connection->fd = std::move(fd);
     connections_.push_back(std::move(connection));
     Receive(*connections_.back());  // a monitor's hello is usually there already
   }
@@ -151,25 +142,21 @@ void MonitorServer::Accept() {
 
 void MonitorServer::Receive(Connection& connection) {
   char buffer[kReadChunk];
-  const ssize_t n = recv(connection.fd, buffer, sizeof buffer, 0);
+  const ssize_t n = recv(connection.fd.Get(), buffer, sizeof buffer, 0);
   if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
   std::vector<Frame> frames;
   if (n <= 0 || !connection.reader.Feed(std::string_view(buffer, static_cast<size_t>(n)), frames)) {
-    close(connection.fd);
-    connection.fd = -1;
+    connection.fd.Reset();
     return;
   }
   for (const Frame& frame : frames) {
-    if (connection.fd < 0 || connection.closing) break;
+    if (!connection.fd.Valid() || connection.closing) break;
     HandleFrame(connection, frame);
   }
 }
 
 void MonitorServer::HandleFrame(Connection& connection, const Frame& frame) {
-  const auto refuse = [&connection] {
-    close(connection.fd);
-    connection.fd = -1;
-  };
+  const auto refuse = [&connection] { connection.fd.Reset(); };
   if (!connection.greeted) {
     const auto hello = frame.type == FrameType::kHello ? DecodeMonitorHello(frame.payload) : std::nullopt;
     if (!hello) return refuse();
@@ -223,13 +210,12 @@ void MonitorServer::Queue(Connection& connection, FrameType type, const std::str
 void MonitorServer::Flush(Connection& connection) {
   while (!connection.out.empty()) {
     const std::string& head = connection.out.front();
-    const ssize_t n = send(connection.fd, head.data() + connection.head_sent, head.size() - connection.head_sent,
+    const ssize_t n = send(connection.fd.Get(), head.data() + connection.head_sent, head.size() - connection.head_sent,
                            MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
     if (n <= 0) {
-      close(connection.fd);
-      connection.fd = -1;
+      connection.fd.Reset();
       return;
     }
     connection.head_sent += static_cast<size_t>(n);
@@ -258,13 +244,13 @@ void MonitorServer::Deliver() {
   for (size_t i = connections_.size(); i-- > 0;) {
     Connection& connection = *connections_[i];
     // Monitors that fell behind get the whole screen once it fits.
-    if (connection.fd >= 0 && connection.needs_snapshot &&
+    if (connection.fd.Valid() && connection.needs_snapshot &&
         connection.queued + kFrameHeaderSize + kSnapshotPayloadSize <= kMaxQueuedBytes) {
       connection.needs_snapshot = false;
       Queue(connection, FrameType::kSnapshot, EncodeSnapshot(shown_));
     }
-    if (connection.fd >= 0 && connection.queued > 0) Flush(connection);
-    if (connection.fd < 0 || (connection.closing && connection.queued == 0)) Drop(i);
+    if (connection.fd.Valid() && connection.queued > 0) Flush(connection);
+    if (!connection.fd.Valid() || (connection.closing && connection.queued == 0)) Drop(i);
   }
 }
 
@@ -288,9 +274,7 @@ size_t MonitorServer::Attached() const {
 }
 
 void MonitorServer::Drop(size_t index) {
-  Connection& connection = *connections_[index];
-  if (connection.fd >= 0) close(connection.fd);
-  if (typist_ == &connection) typist_ = nullptr;
+  if (typist_ == connections_[index].get()) typist_ = nullptr;
   connections_.erase(connections_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/console/screen_model.h"
+#include "platform/files/descriptor.h"
 #include "platform/monitor/monitor_access.h"
 #include "platform/monitor/monitor_protocol.h"
 
@@ -38,7 +39,7 @@ class MonitorServer {
   // node's socket of that name makes it serve under "pPID" instead, a dead
   // one's is replaced. Returns an empty string, or why nothing is served.
   std::string Open(const std::string& node);
-  bool Serving() const { return listen_fd_ >= 0; }
+  bool Serving() const { return listen_.Valid(); }
   // The name the node is served under (the socket's, less ".sock").
   const std::string& Name() const { return name_; }
   // Removes the socket and drops every monitor; idempotent, also at destruction.
@@ -76,7 +77,7 @@ class MonitorServer {
 
   const ScreenModel& screen_;
   std::function<NodeInfo()> info_;
-  int listen_fd_ = -1;
+  Descriptor listen_;
   std::string name_;
   std::string socket_path_;  // absolute, for the removal
   dev_t socket_device_ = 0;

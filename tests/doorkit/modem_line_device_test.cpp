@@ -10,6 +10,7 @@
 #include "doorkit/door_exit.h"
 #include "doorkit/idle_release.h"
 #include "doorkit/modem_line.h"
+#include "fakes/descriptor_pair.h"
 #include "fakes/pty_pair.h"
 #include "fakes/recording_screen.h"
 #include "fakes/scratch_dir.h"
@@ -57,9 +58,9 @@ TEST(ModemLineDeviceTest, UartLayerOnComPortTalksToTheCaller) {
 }
 
 TEST(ModemLineDeviceTest, FossilLayerUsesTheLineTheBoardHandsOver) {
-  int fds[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-  setenv("KYDOOR_LINE", ("fd:" + std::to_string(fds[0])).c_str(), 1);
+  const testing::DescriptorPair fds = testing::MakeSocketPair();
+  ASSERT_TRUE(fds.first.Valid());
+  setenv("KYDOOR_LINE", ("fd:" + std::to_string(fds.first.Get())).c_str(), 1);
   {
     ModemLine line;
     testing::RecordingScreen screen;
@@ -69,11 +70,9 @@ TEST(ModemLineDeviceTest, FossilLayerUsesTheLineTheBoardHandsOver) {
     line.SendChar('A');
     line.CommClose();  // sends what is queued before letting go
     char got = 0;
-    EXPECT_EQ(read(fds[1], &got, 1), 1);
+    EXPECT_EQ(read(fds.second.Get(), &got, 1), 1);
     EXPECT_EQ(got, 'A');
   }
-  close(fds[0]);
-  close(fds[1]);
 }
 
 TEST(ModemLineDeviceTest, MissingDeviceEndsTheDoorNamingDeviceAndReason) {
@@ -112,14 +111,14 @@ TEST(ModemLineDeviceTest, TelnetLayerRunsAsTheLineAndSettingSay) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    int fds[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    const testing::DescriptorPair fds = testing::MakeSocketPair();
+    ASSERT_TRUE(fds.first.Valid());
     CallerInfo info = Remote(0, !c.door32_telnet);
     if (c.door32_telnet) {
-      info.LineDescriptor = fds[0];
+      info.LineDescriptor = fds.first.Get();
       info.TelnetLine = true;
     } else {
-      setenv("KYDOOR_LINE", ("fd:" + std::to_string(fds[0])).c_str(), 1);
+      setenv("KYDOOR_LINE", ("fd:" + std::to_string(fds.first.Get())).c_str(), 1);
     }
     if (c.setting != nullptr) setenv("KYDOOR_TELNET", c.setting, 1);
     {
@@ -130,11 +129,9 @@ TEST(ModemLineDeviceTest, TelnetLayerRunsAsTheLineAndSettingSay) {
       unsetenv("KYDOOR_TELNET");
       line.SendChar(kOffers == c.first_sent.substr(0, kOffers.size()) ? 'A' : 0xff);
       EXPECT_FALSE(line.CharReady());
-      EXPECT_EQ(ReadSome(fds[1]), c.first_sent);
+      EXPECT_EQ(ReadSome(fds.second.Get()), c.first_sent);
       line.CommClose();
     }
-    close(fds[0]);
-    close(fds[1]);
   }
 }
 

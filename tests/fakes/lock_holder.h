@@ -9,31 +9,30 @@
 
 #include <string>
 
+#include "fakes/descriptor_pair.h"
+
 namespace ky::testing {
 
 class LockHolder {
  public:
   explicit LockHolder(const std::string& path) {
-    int ready[2];
-    int release[2];
-    if (pipe(ready) != 0 || pipe(release) != 0) return;
+    DescriptorPair ready = MakePipe();
+    DescriptorPair release = MakePipe();
+    if (!ready.first.Valid() || !release.first.Valid()) return;
     pid_ = fork();
     if (pid_ == 0) {
-      close(ready[0]);
-      close(release[1]);
-      const int fd = open(path.c_str(), O_RDWR);
-      const char held = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
-      (void)!write(ready[1], &held, 1);
+      release.second.Reset();  // so that the test's end going is the end of input here
+      const Descriptor fd(open(path.c_str(), O_RDWR));
+      const char held = fd.Valid() && flock(fd.Get(), LOCK_EX) == 0 ? 'y' : 'n';
+      (void)!write(ready.second.Get(), &held, 1);
       char ignored;
-      (void)!read(release[0], &ignored, 1);  // returns when the test lets go
+      (void)!read(release.first.Get(), &ignored, 1);  // returns when the test lets go
       _exit(0);
     }
-    close(ready[1]);
-    close(release[0]);
-    release_fd_ = release[1];
+    ready.second.Reset();
+    release_ = std::move(release.second);
     char held = 'n';
-    holding_ = read(ready[0], &held, 1) == 1 && held == 'y';
-    close(ready[0]);
+    holding_ = read(ready.first.Get(), &held, 1) == 1 && held == 'y';
   }
   ~LockHolder() { Release(); }
   LockHolder(const LockHolder&) = delete;
@@ -44,8 +43,7 @@ class LockHolder {
 
   // Lets go of the lock and waits until the holder has ended.
   void Release() {
-    if (release_fd_ >= 0) close(release_fd_);
-    release_fd_ = -1;
+    release_.Reset();
     if (pid_ > 0) waitpid(pid_, nullptr, 0);
     pid_ = -1;
     holding_ = false;
@@ -53,7 +51,7 @@ class LockHolder {
 
  private:
   pid_t pid_ = -1;
-  int release_fd_ = -1;
+  Descriptor release_;
   bool holding_ = false;
 };
 

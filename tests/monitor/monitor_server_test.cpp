@@ -21,19 +21,16 @@ class TestMonitor {
  public:
   explicit TestMonitor(const std::string& node) : fd_(ConnectToNode(node)) {}
   ~TestMonitor() { Hang(); }
-  bool Connected() const { return fd_ >= 0; }
-  void Hang() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
+  bool Connected() const { return fd_.Valid(); }
+  void Hang() { fd_.Reset(); }
   void Send(FrameType type, const std::string& payload) { SendBytes(EncodeFrame(type, payload)); }
-  void SendBytes(const std::string& bytes) { ASSERT_EQ(send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size())); }
+  void SendBytes(const std::string& bytes) { ASSERT_EQ(send(fd_.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size())); }
   void Attach() { Send(FrameType::kHello, EncodeMonitorHello({kMonitorProtocolVersion, MonitorRole::kAttach})); }
   // Takes what has arrived; false once the node has ended the connection.
   bool Read() {
     char buffer[65536];
     for (;;) {
-      const ssize_t n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+      const ssize_t n = recv(fd_.Get(), buffer, sizeof buffer, MSG_DONTWAIT);
       if (n == 0) return false;
       if (n < 0) return errno == EAGAIN;
       std::vector<Frame> got;
@@ -58,7 +55,7 @@ class TestMonitor {
   ScreenImage image;
 
  private:
-  int fd_;
+  Descriptor fd_;
   FrameReader reader_;
 };
 
@@ -92,7 +89,7 @@ TEST_F(MonitorServerTest, ServesUnderTheNodeNameInAPrivateFolderAndRemovesTheSoc
   EXPECT_EQ(ListNodeNames(), std::vector<std::string>{"3"});
   server.Close();
   EXPECT_TRUE(ListNodeNames().empty());
-  EXPECT_LT(ConnectToNode("3"), 0);
+  EXPECT_FALSE(ConnectToNode("3").Valid());
 }
 
 TEST_F(MonitorServerTest, ALiveNodesNameIsLeftAloneAndADeadNodesSocketIsReplaced) {
@@ -101,12 +98,12 @@ TEST_F(MonitorServerTest, ALiveNodesNameIsLeftAloneAndADeadNodesSocketIsReplaced
   ASSERT_EQ(second.Open("1"), "");
   EXPECT_EQ(second.Name(), "p" + std::to_string(getpid()));
   // A node that died: its socket is bound but nobody listens any more.
-  const int dead = socket(AF_UNIX, SOCK_STREAM, 0);
+  Descriptor dead(socket(AF_UNIX, SOCK_STREAM, 0));
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::strcpy(address.sun_path, NodeSocketPath("7").c_str());
-  ASSERT_EQ(bind(dead, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  close(dead);
+  ASSERT_EQ(bind(dead.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  dead.Reset();
   EXPECT_EQ(ListNodeNames(), (std::vector<std::string>{"1", "7", "p" + std::to_string(getpid())}));
   MonitorServer third(screen);
   ASSERT_EQ(third.Open("7"), "");

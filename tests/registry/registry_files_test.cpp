@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "platform/files/descriptor.h"
 #include "platform/process/runtime_error.h"
 #include "registry/file_names.h"
 #include "fakes/file_size_limit.h"
@@ -20,10 +21,8 @@ using testing::ScratchDir;
 
 // True when another open file description could take the lock now.
 bool CanLock(const std::filesystem::path& file, int operation) {
-  const int fd = open(file.c_str(), O_RDONLY);
-  const bool free = fd >= 0 && flock(fd, operation | LOCK_NB) == 0;
-  if (fd >= 0) close(fd);
-  return free;
+  const Descriptor fd(open(file.c_str(), O_RDONLY));
+  return fd.Valid() && flock(fd.Get(), operation | LOCK_NB) == 0;
 }
 
 // Runs `body`, expecting the general error exit with `number` at `place`.

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "fakes/descriptor_pair.h"
 #include "platform/console/terminal_renderer.h"
 
 namespace ky {
@@ -19,23 +20,19 @@ class PipeTerminal {
     setenv("LC_ALL", "C.UTF-8", 1);
     setenv("LINES", std::to_string(rows).c_str(), 1);  // a pipe has no window size
     setenv("COLUMNS", std::to_string(columns).c_str(), 1);
-    EXPECT_EQ(pipe(keys_), 0);
-    EXPECT_EQ(pipe(output_), 0);
-    fcntl(output_[0], F_SETFL, O_NONBLOCK);
-    renderer_.emplace(model, TerminalDevice{keys_[0], output_[1], term});
+    EXPECT_TRUE(keys_.first.Valid());
+    EXPECT_TRUE(output_.first.Valid());
+    fcntl(output_.first.Get(), F_SETFL, O_NONBLOCK);
+    renderer_.emplace(model, TerminalDevice{keys_.first.Get(), output_.second.Get(), term});
     Drain();
   }
-  ~PipeTerminal() {
-    renderer_.reset();
-    for (int fd : {keys_[0], keys_[1], output_[0], output_[1]}) close(fd);
-  }
-  void Type(std::string_view bytes) { EXPECT_EQ(write(keys_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  void Type(std::string_view bytes) { EXPECT_EQ(write(keys_.second.Get(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
   // Everything drawn since the last call.
   std::string Drain() {
     std::string drawn;
     char buffer[4096];
     ssize_t n;
-    while ((n = read(output_[0], buffer, sizeof buffer)) > 0) drawn.append(buffer, n);
+    while ((n = read(output_.first.Get(), buffer, sizeof buffer)) > 0) drawn.append(buffer, n);
     return drawn;
   }
   TerminalRenderer& renderer() { return *renderer_; }
@@ -43,9 +40,9 @@ class PipeTerminal {
   ScreenModel model;
 
  private:
-  int keys_[2] = {-1, -1};
-  int output_[2] = {-1, -1};
-  std::optional<TerminalRenderer> renderer_;
+  testing::DescriptorPair keys_ = testing::MakePipe();
+  testing::DescriptorPair output_ = testing::MakePipe();
+  std::optional<TerminalRenderer> renderer_;  // after the pipes, so it goes before them
 };
 
 }  // namespace ky

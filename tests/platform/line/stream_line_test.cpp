@@ -10,6 +10,7 @@
 
 #include <thread>
 
+#include "fakes/descriptor_pair.h"
 #include "fakes/pty_pair.h"
 
 namespace ky {
@@ -53,27 +54,25 @@ std::string ReadPeer(int fd, size_t count) {
 class SocketLineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds_), 0);
-    const std::string address = "fd:" + std::to_string(fds_[0]);
+    ASSERT_TRUE(board_.Valid());
+    const std::string address = "fd:" + std::to_string(board_.Get());
     OpenResult opened = StreamLine::Open(address.c_str());
     ASSERT_NE(opened.port, nullptr) << opened.failure.reason;
     port_ = std::move(opened.port);
   }
-  void TearDown() override {
-    port_.reset();
-    close(fds_[0]);
-    if (fds_[1] >= 0) close(fds_[1]);
-  }
+  void TearDown() override { port_.reset(); }
 
-  int fds_[2] = {-1, -1};
+  testing::DescriptorPair fds_ = testing::MakeSocketPair();
+  Descriptor& board_ = fds_.first;   // the socket the board hands the door
+  Descriptor& caller_ = fds_.second;
   std::unique_ptr<Port> port_;
 };
 
 TEST_F(SocketLineTest, AllByteValuesPassBothWays) {
   const std::string all = AllBytes();
   SendAll(*port_, all);
-  EXPECT_EQ(ReadPeer(fds_[1], all.size()), all);
-  ASSERT_EQ(write(fds_[1], all.data(), all.size()), 256);
+  EXPECT_EQ(ReadPeer(caller_.Get(), all.size()), all);
+  ASSERT_EQ(write(caller_.Get(), all.data(), all.size()), 256);
   EXPECT_EQ(ReceiveUpTo(*port_, all.size()), all);
   EXPECT_TRUE(port_->Carrier());
 }
@@ -87,16 +86,15 @@ TEST_F(SocketLineTest, ReportsNoParityEightBitsAt19200) {
 }
 
 TEST_F(SocketLineTest, EndOfInputIsCarrierLossAfterTheLastBytes) {
-  ASSERT_EQ(write(fds_[1], "bye", 3), 3);
-  close(fds_[1]);
-  fds_[1] = -1;
+  ASSERT_EQ(write(caller_.Get(), "bye", 3), 3);
+  caller_.Reset();
   port_->Pump(0);
   EXPECT_FALSE(port_->Carrier());
   EXPECT_EQ(port_->Get(), 'b');  // what came before the end is still there
 }
 
 TEST_F(SocketLineTest, WritingToAClosedPeerIsCarrierLoss) {
-  shutdown(fds_[1], SHUT_RD);  // the peer takes nothing more: EPIPE, without SIGPIPE
+  shutdown(caller_.Get(), SHUT_RD);  // the peer takes nothing more: EPIPE, without SIGPIPE
   port_->Put('x');
   port_->Pump(0);
   EXPECT_FALSE(port_->Carrier());
@@ -107,7 +105,7 @@ TEST_F(SocketLineTest, SlowPeerGetsEveryByteInOrder) {
   std::string big(1 << 20, '\0');
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 7) % 256);
   std::string got;
-  std::thread peer([&] { got = ReadPeer(fds_[1], big.size()); });
+  std::thread peer([&] { got = ReadPeer(caller_.Get(), big.size()); });
   size_t refused = 0;
   for (char c : big) {
     while (!port_->Put(static_cast<uint8_t>(c))) {
@@ -122,22 +120,21 @@ TEST_F(SocketLineTest, SlowPeerGetsEveryByteInOrder) {
 }
 
 TEST_F(SocketLineTest, CloseLeavesTheDescriptorBlockingAsFound) {
-  EXPECT_NE(fcntl(fds_[0], F_GETFL) & O_NONBLOCK, 0);
+  EXPECT_NE(fcntl(board_.Get(), F_GETFL) & O_NONBLOCK, 0);
   port_->Close();
-  EXPECT_EQ(fcntl(fds_[0], F_GETFL) & O_NONBLOCK, 0);
-  EXPECT_NE(fcntl(fds_[0], F_GETFD), -1);  // the board's socket stays open
+  EXPECT_EQ(fcntl(board_.Get(), F_GETFL) & O_NONBLOCK, 0);
+  EXPECT_NE(fcntl(board_.Get(), F_GETFD), -1);  // the board's socket stays open
 }
 
 TEST(StreamLineTest, StandardStreamsOverPipes) {
-  int to_door[2];
-  int from_door[2];
-  ASSERT_EQ(pipe(to_door), 0);
-  ASSERT_EQ(pipe(from_door), 0);
+  testing::DescriptorPair to_door = testing::MakePipe();
+  const testing::DescriptorPair from_door = testing::MakePipe();
+  ASSERT_TRUE(to_door.first.Valid() && from_door.first.Valid());
   fflush(stdout);
-  const int saved_in = dup(STDIN_FILENO);
-  const int saved_out = dup(STDOUT_FILENO);
-  dup2(to_door[0], STDIN_FILENO);
-  dup2(from_door[1], STDOUT_FILENO);
+  const Descriptor saved_in(dup(STDIN_FILENO));
+  const Descriptor saved_out(dup(STDOUT_FILENO));
+  dup2(to_door.first.Get(), STDIN_FILENO);
+  dup2(from_door.second.Get(), STDOUT_FILENO);
 
   // Nothing may be printed until the standard streams are back.
   const std::string all = AllBytes();
@@ -148,20 +145,19 @@ TEST(StreamLineTest, StandardStreamsOverPipes) {
   if (opened.port) {
     nonblocking_while_open = (fcntl(STDIN_FILENO, F_GETFL) & O_NONBLOCK) != 0;
     SendAll(*opened.port, all);
-    sent = ReadPeer(from_door[0], all.size());
-    (void)!write(to_door[1], all.data(), all.size());
+    sent = ReadPeer(from_door.first.Get(), all.size());
+    (void)!write(to_door.second.Get(), all.data(), all.size());
     received = ReceiveUpTo(*opened.port, all.size());
     carrier_before_end = opened.port->Carrier();
-    close(to_door[1]);
+    to_door.second.Reset();
     opened.port->Pump(0);
     carrier_after_end = opened.port->Carrier();
     opened.port->Close();
     flags_after_close = fcntl(STDIN_FILENO, F_GETFL);
   }
 
-  dup2(saved_in, STDIN_FILENO);
-  dup2(saved_out, STDOUT_FILENO);
-  for (int fd : {saved_in, saved_out, to_door[0], from_door[0], from_door[1]}) close(fd);
+  dup2(saved_in.Get(), STDIN_FILENO);
+  dup2(saved_out.Get(), STDOUT_FILENO);
   ASSERT_NE(opened.port, nullptr) << opened.failure.reason;
   EXPECT_EQ(opened.port->ReadSettings().speed, 19200u);
   EXPECT_TRUE(nonblocking_while_open);
@@ -200,26 +196,26 @@ TEST(StreamLineTest, TerminalIsRawWhileOpenAndGivenBackAfter) {
 }
 
 TEST(StreamLineTest, ConnectsToTheBoardOverTcp) {
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  Descriptor listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
+  ASSERT_EQ(bind(listener.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener.Get(), 1), 0);
   socklen_t length = sizeof address;
-  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  getsockname(listener.Get(), reinterpret_cast<sockaddr*>(&address), &length);
   const std::string line = "tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port));
 
   OpenResult opened = StreamLine::Open(line.c_str());
   ASSERT_NE(opened.port, nullptr) << opened.failure.reason;
-  const int board = accept(listener, nullptr, nullptr);
-  ASSERT_GE(board, 0);
+  Descriptor board(accept(listener.Get(), nullptr, nullptr));
+  ASSERT_TRUE(board.Valid());
   SendAll(*opened.port, "hello");
-  EXPECT_EQ(ReadPeer(board, 5), "hello");
-  ASSERT_EQ(write(board, "ok", 2), 2);
+  EXPECT_EQ(ReadPeer(board.Get(), 5), "hello");
+  ASSERT_EQ(write(board.Get(), "ok", 2), 2);
   EXPECT_EQ(ReceiveUpTo(*opened.port, 2), "ok");
-  close(board);
-  close(listener);
+  board.Reset();
+  listener.Reset();
 
   // The listener is gone now: nobody answers on that port.
   OpenResult refused = StreamLine::Open(line.c_str());

@@ -1,11 +1,10 @@
 #include "platform/line/telnet_port.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <string>
 
+#include "fakes/descriptor_pair.h"
 #include "fakes/memory_port.h"
 
 namespace ky {
@@ -106,14 +105,13 @@ TEST(TelnetPortTest, ChoosesWhenTheLayerRuns) {
 }
 
 TEST(TelnetPortTest, TellsASocketFromOtherDescriptors) {
-  int pair[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-  int pipe_ends[2];
-  ASSERT_EQ(pipe(pipe_ends), 0);
-  EXPECT_TRUE(IsSocketDescriptor(pair[0]));
-  EXPECT_FALSE(IsSocketDescriptor(pipe_ends[0]));
+  const testing::DescriptorPair pair = testing::MakeSocketPair();
+  ASSERT_TRUE(pair.first.Valid());
+  const testing::DescriptorPair pipe_ends = testing::MakePipe();
+  ASSERT_TRUE(pipe_ends.first.Valid());
+  EXPECT_TRUE(IsSocketDescriptor(pair.first.Get()));
+  EXPECT_FALSE(IsSocketDescriptor(pipe_ends.first.Get()));
   EXPECT_FALSE(IsSocketDescriptor(-1));
-  for (int fd : {pair[0], pair[1], pipe_ends[0], pipe_ends[1]}) close(fd);
 }
 
 }  // namespace
