@@ -50,21 +50,93 @@ std::string GameText(ky::Door& door) {
   return text;
 }
 
+// The door's own lines, printed after the terminal is given back.
+struct KeptLines {
+  std::string text;
+  bool print = false;
+  ~KeptLines() {
+    if (!print) return;
+    // Best effort: a closed or full standard output has nobody to tell, and must not stop the program.
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+  }
+};
+
+// Reads the drop file and opens the caller's line in the character set the
+// caller's terminal speaks. False when nobody could type: local mode with no
+// terminal.
+bool OpenCallersLine(const std::vector<std::string>& parameters, bool line_on_streams, bool has_terminal,
+                     ky::Kit& kit, ky::ModemLine& line, ky::LocalLog& local) {
+  local.WriteLine("Starting up...");
+  kit.caller.AliasOff = false;
+  kit.caller.UseFossil = false;
+  kit.caller.SoftwareFlow = false;
+  local.WriteLine("Declaring variables.");
+  kit.screen.SetWindow(1, 1, ky::ScreenModel::kColumns, ky::ScreenModel::kRows);
+  kit.screen.ClearWindow();
+  local.WriteLine("Reinitializing CRT");
+  ky::DoorInit(parameters, kit.caller, kit.clock, local);
+  local.WriteLine(" Processed BBS Drop file. ");
+  if (kit.caller.LocalMode && !has_terminal) {
+    constexpr const char* kNoTerminal = "Local mode needs the sysop's terminal: nobody could type here.";
+    local.WriteLine(kNoTerminal);
+    // On the standard streams nothing else reaches the board's log.
+    if (line_on_streams) std::fprintf(stderr, "%s\n", kNoTerminal);
+    return false;
+  }
+  line.CommOpen(kit.caller, local);
+  local.WriteLine(ky::ChooseCallerCharset(kit, std::getenv("KYDOOR_CHARSET")));
+  local.WriteLine("Initialed Communication Handler.");
+  return true;
+}
+
+// Serves the screen to monitors under the node number the status line
+// shows (a second live node of that number is served under its process id).
+// Returns the name the door log knows the node by.
+std::string ServeMonitor(ky::MonitorServer& monitor, ky::Door& door, ky::LocalLog& local) {
+  const std::string node = ky::NodeText(door.kit.caller);
+  if (const std::string problem = monitor.Open(node); !problem.empty()) {
+    local.WriteLine("No sysop's monitor: " + problem);
+  }
+  monitor.SetInfo([&door] {
+    ky::NodeInfo info = ky::KitNodeInfo(door.kit);
+    info.game = GameText(door);
+    return info;
+  });
+  return monitor.Serving() ? monitor.Name() : node;
+}
+
+// The status line's values and the main window above it.
+void OpenMainWindow(ky::Kit& kit, ky::LocalLog& local) {
+  kit.values.BoardName = std::string(ky::kBoardName);
+  kit.values.StatusName = ky::ShownText(kit.caller.CallerName.substr(0, kStatusNameLength));
+  local.WriteLine("Initialed Variables.");
+  kit.screen.SetWindow(1, 1, ky::ScreenModel::kColumns, kMainWindowBottom);
+  local.WriteLine("Opened main window.");
+  kit.values.SysopKeys = true;
+}
+
+// The menu until the caller quits, then the line given back.
+int PlayUntilTheCallerQuits(ky::Door& door, ky::ModemLine& line, ky::LocalLog& local) {
+  local.WriteLine("Entering main game loop.");
+  try {
+    ky::CommandLoop(door);
+  } catch (const ky::RuntimeError& error) {
+    ky::LogEvent(door.kit, "end: " + ky::RuntimeErrorLine(error));
+    throw;
+  }
+  ky::LogEvent(door.kit, "end: the caller quit");
+  local.WriteLine("Finished Game loop.  Entering End com procedure");
+  line.CommClose();
+  local.WriteLine("Successfully ended communications handler, reloading BBS up");
+  return 0;
+}
+
 int RunKyDoor(const std::vector<std::string>& parameters) {
   using namespace ky;
   Clock& clock = DefaultClock();
-  // The door's own lines, printed after the terminal is given back; declared
-  // before the terminal so that this comes last at every end.
-  struct KeptLines {
-    std::string text;
-    bool print = false;
-    ~KeptLines() {
-      if (!print) return;
-      // Best effort: a closed or full standard output has nobody to tell, and must not stop the program.
-      std::fwrite(text.data(), 1, text.size(), stdout);
-      std::fflush(stdout);
-    }
-  } kept;
+  // Declared before the terminal so that its lines come last at every end.
+  KeptLines kept;
   ScreenModel screen;
   const bool line_on_streams = LineOnStandardStreams(parameters);
   TerminalRenderer terminal(screen, LocalTerminal(line_on_streams));
@@ -85,62 +157,14 @@ int RunKyDoor(const std::vector<std::string>& parameters) {
     TerminalRenderer& terminal;
     ~FinalRefresh() { terminal.Refresh(); }
   } final_refresh{terminal};
-
-  local.WriteLine("Starting up...");
-  kit.caller.AliasOff = false;
-  kit.caller.UseFossil = false;
-  kit.caller.SoftwareFlow = false;
-  local.WriteLine("Declaring variables.");
-  screen.SetWindow(1, 1, ScreenModel::kColumns, ScreenModel::kRows);
-  screen.ClearWindow();
-  local.WriteLine("Reinitializing CRT");
   Door door{kit, {}};
-  DoorInit(parameters, kit.caller, clock, local);
-  local.WriteLine(" Processed BBS Drop file. ");
-  if (kit.caller.LocalMode && !terminal.Active()) {
-    constexpr const char* kNoTerminal = "Local mode needs the sysop's terminal: nobody could type here.";
-    local.WriteLine(kNoTerminal);
-    // On the standard streams nothing else reaches the board's log.
-    if (line_on_streams) std::fprintf(stderr, "%s\n", kNoTerminal);
-    return 1;
-  }
-  line.CommOpen(kit.caller, local);
-  local.WriteLine(ChooseCallerCharset(kit, std::getenv("KYDOOR_CHARSET")));
-  local.WriteLine("Initialed Communication Handler.");
-  // Served under the node number the status line shows; a second live
-  // node of that number is served under its process id.
-  const std::string node = NodeText(kit.caller);
-  if (const std::string problem = monitor.Open(node); !problem.empty()) {
-    local.WriteLine("No sysop's monitor: " + problem);
-  }
-  DoorLog log(clock, monitor.Serving() ? monitor.Name() : node);
+
+  if (!OpenCallersLine(parameters, line_on_streams, terminal.Active(), kit, line, local)) return 1;
+  DoorLog log(clock, ServeMonitor(monitor, door, local));
   kit.log_event = [&log](const std::string& event) { log.Event(event); };
   LogEvent(kit, "start: caller \"" + kit.caller.CallerName + "\" on " + LineName(kit.caller));
-  kit.values.BoardName = std::string(kBoardName);
-  kit.values.StatusName = ShownText(kit.caller.CallerName.substr(0, kStatusNameLength));
-  local.WriteLine("Initialed Variables.");
-  screen.SetWindow(1, 1, ScreenModel::kColumns, kMainWindowBottom);
-  local.WriteLine("Opened main window.");
-  kit.values.SysopKeys = true;
-  local.WriteLine("Entering main game loop.");
-  monitor.SetInfo([&kit, &door] {
-    NodeInfo info = KitNodeInfo(kit);
-    info.game = GameText(door);
-    return info;
-  });
-
-  try {
-    CommandLoop(door);
-  } catch (const RuntimeError& error) {
-    LogEvent(kit, "end: " + RuntimeErrorLine(error));
-    throw;
-  }
-  LogEvent(kit, "end: the caller quit");
-
-  local.WriteLine("Finished Game loop.  Entering End com procedure");
-  line.CommClose();
-  local.WriteLine("Successfully ended communications handler, reloading BBS up");
-  return 0;
+  OpenMainWindow(kit, local);
+  return PlayUntilTheCallerQuits(door, line, local);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "platform/console/terminal_keyboard.h"
@@ -29,6 +30,95 @@ bool SendAll(int fd, const std::string& bytes) {
   return true;
 }
 
+// One attachment's session after the hello: the node's frames drawn on the
+// sysop's terminal, the sysop's keys sent to the node. Each step returns the
+// exit code once the session is over, with the reason in `ending`.
+class Attachment {
+ public:
+  Attachment(const std::string& node, int fd, TerminalRenderer& terminal, ScreenModel& screen, std::string& ending)
+      : node_(node), fd_(fd), terminal_(terminal), screen_(screen), keyboard_(terminal), ending_(ending) {}
+
+  // What the node sent: its hello, then snapshots and changes of its screen.
+  std::optional<int> TakeFromNode() {
+    char buffer[16384];
+    const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+    if (n < 0 && errno == EINTR) return std::nullopt;
+    std::vector<Frame> frames;
+    if (n <= 0 || !reader_.Feed(std::string_view(buffer, static_cast<size_t>(n)), frames)) {
+      ending_ = !greeted_ ? "kymon: node " + node_ + " refused the connection (only its own user, root or the "
+                            "sysops' group may watch)"
+                : n <= 0  ? "kymon: node " + node_ + " has ended."
+                          : "kymon: node " + node_ + " sent what is not the monitor protocol";
+      return greeted_ && n <= 0 ? 0 : 1;
+    }
+    for (const Frame& frame : frames) {
+      if (const auto end = Apply(frame)) return end;
+    }
+    if (shown_) {
+      ShowImage(image_, screen_);
+      terminal_.Refresh();
+    }
+    return std::nullopt;
+  }
+
+  // The keys the sysop typed, up to the detach key.
+  std::optional<int> PassKeys() {
+    std::string keys;
+    bool detach = false;
+    while (!detach && keys.size() < kMaxFramePayload / 2 && keyboard_.KeyPressed()) {
+      const uint8_t key = keyboard_.ReadKey();
+      detach = key == kDetachKey;
+      if (!detach) keys += static_cast<char>(key);
+    }
+    if (detach) {
+      if (!keys.empty()) SendAll(fd_, EncodeFrame(FrameType::kKeys, keys));
+      ending_ = "kymon: detached from node " + node_ + ".";
+      return 0;
+    }
+    // A resize read as no key: the whole screen again, placed anew.
+    terminal_.Refresh();
+    if (!keys.empty() && !SendAll(fd_, EncodeFrame(FrameType::kKeys, keys))) {
+      ending_ = "kymon: node " + node_ + " has ended.";
+      return 0;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::optional<int> Apply(const Frame& frame) {
+    bool good = true;
+    if (frame.type == FrameType::kHello) {
+      const auto version = DecodeNodeHello(frame.payload);
+      greeted_ = version.has_value();
+      if (version && *version != kMonitorProtocolVersion) {
+        ending_ = "kymon: node " + node_ + " speaks monitor protocol " + std::to_string(*version) + ", this kymon " +
+                  std::to_string(kMonitorProtocolVersion);
+        return 1;
+      }
+      good = greeted_;
+    } else if (frame.type == FrameType::kSnapshot) {
+      good = ApplySnapshot(frame.payload, image_);
+      shown_ = good;
+    } else if (frame.type == FrameType::kChanges) {
+      good = shown_ && ApplyChanges(frame.payload, image_);
+    }
+    if (good) return std::nullopt;
+    ending_ = "kymon: node " + node_ + " sent what is not the monitor protocol";
+    return 1;
+  }
+
+  const std::string& node_;
+  const int fd_;
+  TerminalRenderer& terminal_;
+  ScreenModel& screen_;
+  TerminalKeyboard keyboard_;
+  std::string& ending_;
+  FrameReader reader_;
+  ScreenImage image_;
+  bool greeted_ = false;
+  bool shown_ = false;
+};
+
 }  // namespace
 
 int AttachToNode(const std::string& node, std::string& ending) {
@@ -45,78 +135,21 @@ int AttachToNode(const std::string& node, std::string& ending) {
   }
 
   ScreenModel screen;
-  ScreenImage image;
   TerminalRenderer terminal(screen, LocalTerminal(false));
   if (!terminal.Active()) {
     ending = "kymon: attaching needs a terminal";
     return 1;
   }
   terminal.SetCentred(true);
-  TerminalKeyboard keyboard(terminal);
-  FrameReader reader;
-  bool greeted = false;
-  bool shown = false;
+  Attachment attachment(node, fd, terminal, screen, ending);
   for (;;) {
     pollfd waits[2] = {{fd, POLLIN, 0}, {terminal.InputDescriptor(), POLLIN, 0}};
     if (poll(waits, 2, -1) < 0 && errno != EINTR) break;
     if (waits[0].revents != 0) {
-      char buffer[16384];
-      const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-      if (n < 0 && errno == EINTR) continue;
-      std::vector<Frame> frames;
-      if (n <= 0 || !reader.Feed(std::string_view(buffer, static_cast<size_t>(n)), frames)) {
-        ending = !greeted ? "kymon: node " + node + " refused the connection (only its own user, root or the "
-                            "sysops' group may watch)"
-                 : n <= 0 ? "kymon: node " + node + " has ended."
-                          : "kymon: node " + node + " sent what is not the monitor protocol";
-        return greeted && n <= 0 ? 0 : 1;
-      }
-      for (const Frame& frame : frames) {
-        bool good = true;
-        if (frame.type == FrameType::kHello) {
-          const auto version = DecodeNodeHello(frame.payload);
-          greeted = version.has_value();
-          if (version && *version != kMonitorProtocolVersion) {
-            ending = "kymon: node " + node + " speaks monitor protocol " + std::to_string(*version) + ", this kymon " +
-                     std::to_string(kMonitorProtocolVersion);
-            return 1;
-          }
-          good = greeted;
-        } else if (frame.type == FrameType::kSnapshot) {
-          good = ApplySnapshot(frame.payload, image);
-          shown = good;
-        } else if (frame.type == FrameType::kChanges) {
-          good = shown && ApplyChanges(frame.payload, image);
-        }
-        if (!good) {
-          ending = "kymon: node " + node + " sent what is not the monitor protocol";
-          return 1;
-        }
-      }
-      if (shown) {
-        ShowImage(image, screen);
-        terminal.Refresh();
-      }
+      if (const auto end = attachment.TakeFromNode()) return *end;
     }
     if (waits[1].revents != 0) {
-      std::string keys;
-      bool detach = false;
-      while (!detach && keys.size() < kMaxFramePayload / 2 && keyboard.KeyPressed()) {
-        const uint8_t key = keyboard.ReadKey();
-        detach = key == kDetachKey;
-        if (!detach) keys += static_cast<char>(key);
-      }
-      if (detach) {
-        if (!keys.empty()) SendAll(fd, EncodeFrame(FrameType::kKeys, keys));
-        ending = "kymon: detached from node " + node + ".";
-        return 0;
-      }
-      // A resize read as no key: the whole screen again, placed anew.
-      terminal.Refresh();
-      if (!keys.empty() && !SendAll(fd, EncodeFrame(FrameType::kKeys, keys))) {
-        ending = "kymon: node " + node + " has ended.";
-        return 0;
-      }
+      if (const auto end = attachment.PassKeys()) return *end;
     }
   }
   ending = "kymon: " + std::string(std::strerror(errno));
