@@ -74,6 +74,77 @@ TransferFigures Handshake() {
   return f;
 }
 
+// The upload window at the handshake, and after 40000 of 100000 bytes in 20
+// seconds at 19200 bps; its colours (as BoxColours spells them) stay those of
+// the start.
+const std::vector<std::string> kUploadAtTheStart = {
+    // 3456789012345678901234567890123456789012345678901234567890 (columns 10..69)
+    "{=================== User Upload       ====================}",  // 3
+    "| Protocol:       Zmodem         Bytes received:         0 |",  // 4
+    "| Block check:    Crc32          Bytes remaining:          |",  // 5
+    "| File name:                     Blocks received:        0 |",  // 6
+    "| File size:                     Blocks remaining:         |",  // 7
+    "| Block size:         1024       Block errors:           0 |",  // 8
+    "| Total blocks:                  Total errors:           0 |",  // 9
+    "|                                                          |",  // 10
+    "| Est. time:      0:00           Throughput:         0 CPS |",  // 11
+    "| Elapsed time:   0:00           Efficiency:            0% |",  // 12
+    "| Remaining time: 0:00                                     |",  // 13
+    "|                                                          |",  // 14
+    "| Progress:       ~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~ |",  // 15
+    "| Status:         Protocol handshake in progress           |",  // 16
+    "[----------------------------------------------------------]",  // 17
+    "| Baud:              19200       StopBits:               1 |",  // 18
+    "| DataBits:              8       Parity:              None |",  // 19
+    "| Sfw Flow:            Off       Hdw Flow:              On |",  // 20
+    "(==========================================================)",  // 21
+};
+
+const std::vector<std::string> kUploadColours = {
+    "YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY",  // 3
+    "YYCCCCCCCCCYYYYYYYWWWWWWYYYYYYYYYCCCCCCCCCCCCCCCYYWWWWWWWWYY",  // 4
+    "YYCCCCCCCCCCCCYYYYWWWWWWWWWYYYYYYCCCCCCCCCCCCCCCCYWWWWWWWWYY",  // 5
+    "YYCCCCCCCCCCYYYYYYWWWWWWWWWWWWYYYCCCCCCCCCCCCCCCCYWWWWWWWWYY",  // 6
+    "YYCCCCCCCCCCYYYYYYWWWWWWWWYYYYYYYCCCCCCCCCCCCCCCCCWWWWWWWWYY",  // 7
+    "YYCCCCCCCCCCCYYYYYWWWWWWWWYYYYYYYCCCCCCCCCCCCCYYYYWWWWWWWWYY",  // 8
+    "YYCCCCCCCCCCCCCYYYWWWWWWWWYYYYYYYCCCCCCCCCCCCCYYYYWWWWWWWWYY",  // 9
+    "YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY",  // 10
+    "YYCCCCCCCCCCYYYYYYWWWWWWWWYYYYYYYCCCCCCCCCCCYYYYYWWWWWWWWWYY",  // 11
+    "YYCCCCCCCCCCCCCYYYWWWWWWWWYYYYYYYCCCCCCCCCCCYYYYYYWWWWWWWWYY",  // 12
+    "YYCCCCCCCCCCCCCCCYWWWWWWWWYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY",  // 13
+    "YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY",  // 14
+    "YYCCCCCCCCCYYYYYYYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYY",  // 15
+    "YYCCCCCCCYYYYYYYYYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYY",  // 16
+    "YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY",  // 17
+    "YYCCCCCYYYYYYYYYYYWWWWWWWWYYYYYYYCCCCCCCCCYYYYYYYYWWWWWWWWYY",  // 18
+    "YYCCCCCCCCCYYYYYYYWWWWWWWWYYYYYYYCCCCCCCYYYYYYYYYYWWWWWWWWYY",  // 19
+    "YYCCCCCCCCCYYYYYYYYYYYYWWWYYYYYYYCCCCCCCCCYYYYYYYYYYYYYYWWWY",  // 20
+    "YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY",  // 21
+};
+
+const std::vector<std::string> kUploadInTheMiddle = {
+    // 3456789012345678901234567890123456789012345678901234567890 (columns 10..69)
+    "{=================== User Upload       ====================}",  // 3
+    "| Protocol:       Zmodem         Bytes received:     40000 |",  // 4
+    "| Block check:    Crc32          Bytes remaining:    60000 |",  // 5
+    "| File name:      PLAYER5.TRN    Blocks received:       39 |",  // 6
+    "| File size:        100000       Blocks remaining:      59 |",  // 7
+    "| Block size:         1024       Block errors:           1 |",  // 8
+    "| Total blocks:         98       Total errors:           3 |",  // 9
+    "|                                                          |",  // 10
+    "| Est. time:      0:53           Throughput:      2000 CPS |",  // 11
+    "| Elapsed time:   0:20           Efficiency:          104% |",  // 12
+    "| Remaining time: 0:31                                     |",  // 13
+    "|                                                          |",  // 14
+    "| Progress:       @@@@@@@@@@@@@@@@~~~~~~~~~~~~~~~~~~~~~~~~ |",  // 15
+    "| Status:         Zmodem - got CrcG DataSubpacket          |",  // 16
+    "[----------------------------------------------------------]",  // 17
+    "| Baud:              19200       StopBits:               1 |",  // 18
+    "| DataBits:              8       Parity:              None |",  // 19
+    "| Sfw Flow:            Off       Hdw Flow:              On |",  // 20
+    "(==========================================================)",  // 21
+};
+
 struct WindowTest : ::testing::Test {
   ScreenModel screen;
   TransferWindow window{screen};
@@ -89,51 +160,8 @@ TEST_F(WindowTest, UploadStartMiddleAndEnd) {
   window.TransferDirection = kDoorReceives;
   window.ShowTransferStatus(Handshake(), true, false);
   EXPECT_TRUE(window.IsOpen());
-  const std::vector<std::string> start_text = {
-      // 3456789012345678901234567890123456789012345678901234567890 (columns 10..69)
-      "{=================== User Upload       ====================}",  // 3
-      "| Protocol:       Zmodem         Bytes received:         0 |",  // 4
-      "| Block check:    Crc32          Bytes remaining:          |",  // 5
-      "| File name:                     Blocks received:        0 |",  // 6
-      "| File size:                     Blocks remaining:         |",  // 7
-      "| Block size:         1024       Block errors:           0 |",  // 8
-      "| Total blocks:                  Total errors:           0 |",  // 9
-      "|                                                          |",  // 10
-      "| Est. time:      0:00           Throughput:         0 CPS |",  // 11
-      "| Elapsed time:   0:00           Efficiency:            0% |",  // 12
-      "| Remaining time: 0:00                                     |",  // 13
-      "|                                                          |",  // 14
-      "| Progress:       ~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~ |",  // 15
-      "| Status:         Protocol handshake in progress           |",  // 16
-      "[----------------------------------------------------------]",  // 17
-      "| Baud:              19200       StopBits:               1 |",  // 18
-      "| DataBits:              8       Parity:              None |",  // 19
-      "| Sfw Flow:            Off       Hdw Flow:              On |",  // 20
-      "(==========================================================)",  // 21
-  };
-  const std::vector<std::string> start_colours = {
-      "YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY",  // 3
-      "YYCCCCCCCCCYYYYYYYWWWWWWYYYYYYYYYCCCCCCCCCCCCCCCYYWWWWWWWWYY",  // 4
-      "YYCCCCCCCCCCCCYYYYWWWWWWWWWYYYYYYCCCCCCCCCCCCCCCCYWWWWWWWWYY",  // 5
-      "YYCCCCCCCCCCYYYYYYWWWWWWWWWWWWYYYCCCCCCCCCCCCCCCCYWWWWWWWWYY",  // 6
-      "YYCCCCCCCCCCYYYYYYWWWWWWWWYYYYYYYCCCCCCCCCCCCCCCCCWWWWWWWWYY",  // 7
-      "YYCCCCCCCCCCCYYYYYWWWWWWWWYYYYYYYCCCCCCCCCCCCCYYYYWWWWWWWWYY",  // 8
-      "YYCCCCCCCCCCCCCYYYWWWWWWWWYYYYYYYCCCCCCCCCCCCCYYYYWWWWWWWWYY",  // 9
-      "YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY",  // 10
-      "YYCCCCCCCCCCYYYYYYWWWWWWWWYYYYYYYCCCCCCCCCCCYYYYYWWWWWWWWWYY",  // 11
-      "YYCCCCCCCCCCCCCYYYWWWWWWWWYYYYYYYCCCCCCCCCCCYYYYYYWWWWWWWWYY",  // 12
-      "YYCCCCCCCCCCCCCCCYWWWWWWWWYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY",  // 13
-      "YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY",  // 14
-      "YYCCCCCCCCCYYYYYYYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYY",  // 15
-      "YYCCCCCCCYYYYYYYYYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYY",  // 16
-      "YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY",  // 17
-      "YYCCCCCYYYYYYYYYYYWWWWWWWWYYYYYYYCCCCCCCCCYYYYYYYYWWWWWWWWYY",  // 18
-      "YYCCCCCCCCCYYYYYYYWWWWWWWWYYYYYYYCCCCCCCYYYYYYYYYYWWWWWWWWYY",  // 19
-      "YYCCCCCCCCCYYYYYYYYYYYYWWWYYYYYYYCCCCCCCCCYYYYYYYYYYYYYYWWWY",  // 20
-      "YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY",  // 21
-  };
-  EXPECT_EQ(BoxText(screen), start_text);
-  EXPECT_EQ(BoxColours(screen), start_colours);
+  EXPECT_EQ(BoxText(screen), kUploadAtTheStart);
+  EXPECT_EQ(BoxColours(screen), kUploadColours);
 
   // 40000 of 100000 bytes after 20 seconds at 19200 bps.
   TransferFigures middle = Handshake();
@@ -146,30 +174,8 @@ TEST_F(WindowTest, UploadStartMiddleAndEnd) {
   middle.status_text = "Zmodem - got CrcG DataSubpacket";
   middle.software_flow = true;  // flow and line settings are drawn at the start only
   window.ShowTransferStatus(middle, false, false);
-  const std::vector<std::string> middle_text = {
-      // 3456789012345678901234567890123456789012345678901234567890 (columns 10..69)
-      "{=================== User Upload       ====================}",  // 3
-      "| Protocol:       Zmodem         Bytes received:     40000 |",  // 4
-      "| Block check:    Crc32          Bytes remaining:    60000 |",  // 5
-      "| File name:      PLAYER5.TRN    Blocks received:       39 |",  // 6
-      "| File size:        100000       Blocks remaining:      59 |",  // 7
-      "| Block size:         1024       Block errors:           1 |",  // 8
-      "| Total blocks:         98       Total errors:           3 |",  // 9
-      "|                                                          |",  // 10
-      "| Est. time:      0:53           Throughput:      2000 CPS |",  // 11
-      "| Elapsed time:   0:20           Efficiency:          104% |",  // 12
-      "| Remaining time: 0:31                                     |",  // 13
-      "|                                                          |",  // 14
-      "| Progress:       @@@@@@@@@@@@@@@@~~~~~~~~~~~~~~~~~~~~~~~~ |",  // 15
-      "| Status:         Zmodem - got CrcG DataSubpacket          |",  // 16
-      "[----------------------------------------------------------]",  // 17
-      "| Baud:              19200       StopBits:               1 |",  // 18
-      "| DataBits:              8       Parity:              None |",  // 19
-      "| Sfw Flow:            Off       Hdw Flow:              On |",  // 20
-      "(==========================================================)",  // 21
-  };
-  EXPECT_EQ(BoxText(screen), middle_text);
-  EXPECT_EQ(BoxColours(screen), start_colours);
+  EXPECT_EQ(BoxText(screen), kUploadInTheMiddle);
+  EXPECT_EQ(BoxColours(screen), kUploadColours);
 
   TransferFigures end = middle;
   end.bytes_transferred = 100000;
