@@ -22,13 +22,13 @@ constexpr int kQuitPauseMs = 50;
 
 void Dispatch(Door& door, MenuCommand command) {
   switch (command) {
-    case MenuCommand::kQuit: door.call.Quit = true; break;
+    case MenuCommand::kQuit: door.call.quit = true; break;
     case MenuCommand::kList: ListGames(door); break;
     case MenuCommand::kUpload: UploadTurnFile(door); break;
     case MenuCommand::kScores: ShowScoreLog(door); break;
     case MenuCommand::kErrorLog: ShowErrorLog(door); break;
     case MenuCommand::kNoFunction: NoFunction(door); break;
-    case MenuCommand::kExpertMode: door.call.ExpertMode = !door.call.ExpertMode; break;
+    case MenuCommand::kExpertMode: door.call.expert_mode = !door.call.expert_mode; break;
     case MenuCommand::kHelp: ShowGameHelp(door.kit); break;
     case MenuCommand::kAlias: EditAlias(door); break;
     case MenuCommand::kComputerPlay: SwitchComputerPlay(door); break;
@@ -51,19 +51,19 @@ void WelcomeAndScan(Door& door) {
                     "\x1b[41m \x1b[37mSearching for player index file \x1b[31;40m" + box::kRightHalfBlock + " ");
   SendNewLine(kit);
 
-  door.call.CurrentGame = 1;
+  door.call.current_game = 1;
   bool found = false;
   for (int16_t game = 1; game <= kGameCount; ++game) {
     GameRecords records = EnsureAndReadGame(game, [&kit] {
       SendLine(kit, kUserFileCreationLine);
       SendNewLine(kit);
     });
-    door.call.Names = std::move(records.Names);
-    door.call.Options = std::move(records.Options);
-    const int16_t empire = FindEmpire(door.call.Names, kit.caller.CallerName);
+    door.call.names = std::move(records.names);
+    door.call.options = std::move(records.options);
+    const int16_t empire = FindEmpire(door.call.names, kit.caller.CallerName);
     if (empire < 1 || empire > kEmpireCount) continue;
     door.SlotIn(game) = empire;
-    door.call.CurrentGame = game;
+    door.call.current_game = game;
     found = true;
     SendLine(kit, YouControlLine(empire, game));
     BlankLine(kit);
@@ -87,7 +87,7 @@ void WelcomeAndScan(Door& door) {
 void MenuRound(Door& door) {
   Kit& kit = door.kit;
   BlankLine(kit);
-  if (!door.call.ExpertMode) Send(kit, MenuBox());
+  if (!door.call.expert_mode) Send(kit, MenuBox());
   SendText(kit, kMenuPrompt);
   std::string command = " ";
   kit.activity = "menu";
@@ -108,10 +108,10 @@ void CommandLoop(Door& door) {
   SendText(kit, "\x1b[0m");
   kit.screen.SetCursorVisible(true);
   ClearScreen(kit);
-  door.call.ArchiveDir = ReadArchiveDir();
+  door.call.archive_dir = ReadArchiveDir();
   WelcomeAndScan(door);
 
-  while (!door.call.Quit) MenuRound(door);
+  while (!door.call.quit) MenuRound(door);
 
   ClearScreen(kit);
   BlankLine(kit);

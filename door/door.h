@@ -13,15 +13,15 @@ namespace ky {
 
 struct CallState {
   // The game of the last game prompt or the one the list showed last.
-  int16_t CurrentGame = kNoEmpire;
+  int16_t current_game = kNoEmpire;
   // The caller's empire in games 1..5, kNoEmpire where not a player.
-  std::array<int16_t, kGameCount> EmpireSlots{kNoEmpire, kNoEmpire, kNoEmpire, kNoEmpire, kNoEmpire};
-  bool ExpertMode = false;
-  bool Quit = false;
-  std::string ArchiveDir;  // prefix of the game archive's name
+  std::array<int16_t, kGameCount> empire_slots{kNoEmpire, kNoEmpire, kNoEmpire, kNoEmpire, kNoEmpire};
+  bool expert_mode = false;
+  bool quit = false;
+  std::string archive_dir;  // prefix of the game archive's name
   // The registry records last read, for the empire table.
-  PlayerNameRecord Names = DefaultPlayerNames();
-  PlayerOptionRecord Options = DefaultPlayerOptions();
+  PlayerNameRecord names = DefaultPlayerNames();
+  PlayerOptionRecord options = DefaultPlayerOptions();
 };
 
 struct Door {
@@ -29,7 +29,7 @@ struct Door {
   CallState call;
 
   // The caller's empire in game 1..5.
-  int16_t& SlotIn(int game) { return call.EmpireSlots[static_cast<size_t>(game - 1)]; }
+  int16_t& SlotIn(int game) { return call.empire_slots[static_cast<size_t>(game - 1)]; }
   bool PlaysIn(int game) { return SlotIn(game) >= 1 && SlotIn(game) <= kEmpireCount; }
 };
 

@@ -21,14 +21,14 @@ namespace {
 constexpr size_t kListAnswerLength = 6;
 
 void ReadGame(Door& door, int16_t game) {
-  door.call.CurrentGame = game;
-  door.call.Names = ReadPlayerNames(game);
-  door.call.Options = ReadPlayerOptions(game);
+  door.call.current_game = game;
+  door.call.names = ReadPlayerNames(game);
+  door.call.options = ReadPlayerOptions(game);
 }
 
 void ShowListedGame(Door& door) {
   Kit& kit = door.kit;
-  const int16_t game = door.call.CurrentGame;
+  const int16_t game = door.call.current_game;
   const bool plays = door.PlaysIn(game);
   const int16_t empire = door.SlotIn(game);
   std::optional<std::string> turn_stamp;
@@ -66,7 +66,7 @@ void ShowLog(Door& door, const LogView& view) {
   BlankLine(kit);
   SendLine(kit, view.question);
   SendText(kit, "  - ");
-  const int16_t game = door.call.CurrentGame = ReadGameNumber(kit);
+  const int16_t game = door.call.current_game = ReadGameNumber(kit);
   if (game < 1 || game > kGameCount) {
     Notice(kit, " That is an invalid game number to pick.");
     return;
@@ -113,7 +113,7 @@ void ListGames(Door& door) {
   ReadGame(door, 1);
   for (;;) {
     ShowListedGame(door);
-    const int16_t game = door.call.CurrentGame;
+    const int16_t game = door.call.current_game;
     SendText(kit, "\x1b[0;34m[\x1b[1;36m+\x1b[0;34m] \x1b[1mList next game  \x1b[0;34m[\x1b[1;36m-\x1b[0;34m] \x1b[1mList ");
     SendLine(kit, "previous game  \x1b[0;34m[\x1b[1;36m#\x1b[0;34m] \x1b[1mList game number   "
                   "\x1b[0;34m[\x1b[1;36mQ\x1b[0;34m]\x1b[1muit");

@@ -43,7 +43,7 @@ std::string LineName(const ky::CallerInfo& caller) {
 // The game a monitor's list shows: the one the caller last chose, and the
 // caller's empire in it.
 std::string GameText(ky::Door& door) {
-  const int game = door.call.CurrentGame;
+  const int game = door.call.current_game;
   if (game < 1 || game > ky::kGameCount) return "";
   std::string text = "game " + std::to_string(game);
   if (door.PlaysIn(game)) text += ", empire " + std::to_string(door.SlotIn(game));

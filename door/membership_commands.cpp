@@ -67,13 +67,13 @@ void PickEmpire(Door& door, int16_t game) {
     const int16_t empire = choice.empire;
     // The record in memory may be minutes old: the join itself looks at the
     // entry as it is on disk, under the lock, and refuses a taken one.
-    if (door.call.Names.Names[empire - 1] != kNoPlayerYet ||
+    if (door.call.names.Names[empire - 1] != kNoPlayerYet ||
         JoinEmpire(game, empire, kit.caller.CallerName) == JoinOutcome::kTaken) {
-      door.call.Names = ReadPlayerNames(game);
+      door.call.names = ReadPlayerNames(game);
       Notice(kit, kTakenEmpire);
       continue;
     }
-    door.call.Names.Names[empire - 1] = kit.caller.CallerName.substr(0, kNameCapacity);
+    door.call.names.Names[empire - 1] = kit.caller.CallerName.substr(0, kNameCapacity);
     door.SlotIn(game) = empire;
     LogEvent(kit, "joined game " + std::to_string(game) + " as empire " + std::to_string(empire));
     BlankLine(kit);
@@ -106,7 +106,7 @@ void JoinGame(Door& door) {
   }
   SendLine(kit, "Which game do you wish to join?");
   SendText(kit, "  - ");
-  const int16_t game = door.call.CurrentGame = ReadGameNumber(kit);
+  const int16_t game = door.call.current_game = ReadGameNumber(kit);
   if (!ValidGame(game)) {
     Notice(kit, " You have entered in an invalid game number.");
     return;
@@ -116,10 +116,10 @@ void JoinGame(Door& door) {
     return;
   }
   ShowGameHelp(kit);
-  door.call.Options = ReadPlayerOptions(game);
+  door.call.options = ReadPlayerOptions(game);
   EnsurePlayerNameFile(game, [&kit] { AnnounceCreation(kit); });
-  door.call.Names = ReadPlayerNames(game);
-  if (!HasFreeEmpire(door.call.Names)) {
+  door.call.names = ReadPlayerNames(game);
+  if (!HasFreeEmpire(door.call.names)) {
     Notice(kit, " Sorry but that game is full.  You are going to have to pick another.");
     return;
   }
@@ -139,7 +139,7 @@ void EditAlias(Door& door) {
   BlankLine(kit);
   SendLine(kit, "Which game do you wish to edit your name in ?");
   SendText(kit, "$WHITE$ (1 to 5) - ");
-  const int16_t game = door.call.CurrentGame = ReadGameNumber(kit);
+  const int16_t game = door.call.current_game = ReadGameNumber(kit);
   if (!ValidGame(game)) {
     Notice(kit, kInvalidGamePick);
     return;
@@ -175,7 +175,7 @@ void SwitchComputerPlay(Door& door) {
   BlankLine(kit);
   SendLine(kit, "Which game do you wish to turn missed turn A.I. on or off in ?");
   SendText(kit, " $WHITE$(1 to 5) - ");
-  const int16_t game = door.call.CurrentGame = ReadGameNumber(kit);
+  const int16_t game = door.call.current_game = ReadGameNumber(kit);
   if (!ValidGame(game)) {
     Notice(kit, kInvalidGamePick);
     return;

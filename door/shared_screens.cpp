@@ -18,7 +18,7 @@ constexpr size_t kConcealedFieldLength = 9;
 }  // namespace
 
 void ShowEmpireTable(Door& door) {
-  Send(door.kit, EmpireTable(door.call.Names, door.call.Options, door.kit.caller.AliasOff));
+  Send(door.kit, EmpireTable(door.call.names, door.call.options, door.kit.caller.AliasOff));
 }
 
 void ShowGameHelp(Kit& kit) {

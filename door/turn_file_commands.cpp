@@ -23,7 +23,7 @@ std::optional<int16_t> AskGame(Door& door, const char* question) {
   SendLine(kit, question);
   SendText(kit, "  - ");
   const int16_t game = ReadGameNumber(kit);
-  door.call.CurrentGame = game;
+  door.call.current_game = game;
   if (game < 1 || game > kGameCount || !door.PlaysIn(game)) {
     Notice(kit, " You are not currently active in that game.");
     return std::nullopt;
@@ -90,7 +90,7 @@ void DownloadArchive(Door& door) {
   ClearScreen(kit);
   SendLine(kit, "  ");
   SendLine(kit, " Get ready to receive the KS300.ZIP file via Z-Modem.");
-  TransferFile(kit, kProtocolZmodem, false, door.call.ArchiveDir + "KS300.ZIP");
+  TransferFile(kit, kProtocolZmodem, false, door.call.archive_dir + "KS300.ZIP");
   BlankLine(kit);
 }
 

@@ -185,7 +185,7 @@ FileTransfer::FileTransfer(TransferKit kit)
     : kit_(std::move(kit)), window_(kit_.screen) {}
 
 uint32_t FileTransfer::TransferFile(uint8_t /*protocol*/, bool receive, const std::string& path) {
-  window_.TransferDirection = receive ? kDoorReceives : kDoorSends;
+  window_.transfer_direction = receive ? kDoorReceives : kDoorSends;
   Port* port = kit_.line.PortHandle();
   if (port == nullptr) {
     kit_.local.WriteLine(kNoLineInLocalMode);

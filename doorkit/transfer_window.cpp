@@ -143,7 +143,7 @@ void TransferWindow::ShowTransferStatus(const TransferFigures& figures, bool sta
   if (starting) {
     if (saved_) screen_.RestoreRect(*saved_);
     saved_ = screen_.SaveRect(kTransferBox);
-    Draw(TransferBoxLayout(TransferDirection));
+    Draw(TransferBoxLayout(transfer_direction));
     Draw(LineSettingsLayout(figures));
   }
   const bool empty_bar = figures.bytes_transferred == 0 || figures.bytes_transferred < last_transferred_;

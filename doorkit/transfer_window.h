@@ -16,7 +16,7 @@
 
 namespace ky {
 
-// TransferDirection: who sends.
+// A transfer window's direction: who sends.
 inline constexpr uint8_t kDoorSends = 0;     // the caller downloads
 inline constexpr uint8_t kDoorReceives = 1;  // the caller uploads
 
@@ -63,7 +63,7 @@ class TransferWindow {
   explicit TransferWindow(ScreenModel& screen);
 
   // Set before each transfer: chooses the title and the "sent:"/"received:" labels.
-  uint8_t TransferDirection = kDoorSends;
+  uint8_t transfer_direction = kDoorSends;
 
   // The engine's status procedure: opens the window on the starting call,
   // brings its values up to date on every call, removes it on the ending call.

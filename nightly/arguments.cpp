@@ -7,14 +7,14 @@ namespace ky {
 NightlyArguments ParseNightlyArguments(const std::vector<std::string>& args) {
   NightlyArguments parsed;
   if (!args.empty()) {
-    parsed.StartThreshold = DigitsToInt(args[0]);
-    if (parsed.StartThreshold > 11) parsed.StartThreshold = 11;
-    if (parsed.StartThreshold < 1) {
-      parsed.StartThreshold = 9;
-      parsed.ThresholdInvalid = true;
+    parsed.start_threshold = DigitsToInt(args[0]);
+    if (parsed.start_threshold > 11) parsed.start_threshold = 11;
+    if (parsed.start_threshold < 1) {
+      parsed.start_threshold = 9;
+      parsed.threshold_invalid = true;
     }
   }
-  if (args.size() >= 2) parsed.InactivityLimit = DigitsToInt(args[1]);
+  if (args.size() >= 2) parsed.inactivity_limit = DigitsToInt(args[1]);
   return parsed;
 }
 

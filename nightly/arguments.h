@@ -8,9 +8,9 @@
 namespace ky {
 
 struct NightlyArguments {
-  int StartThreshold = 9;
-  int InactivityLimit = 5;
-  bool ThresholdInvalid = false;  // X was below 1 and became 9
+  int start_threshold = 9;
+  int inactivity_limit = 5;
+  bool threshold_invalid = false;  // X was below 1 and became 9
 };
 
 NightlyArguments ParseNightlyArguments(const std::vector<std::string>& args);

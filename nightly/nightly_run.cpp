@@ -27,16 +27,16 @@ void RunGame(int game, const NightlyArguments& arguments, ProgramRunner& runner,
     console(" ");
   });
   const std::string n = std::to_string(game);
-  const std::string x = std::to_string(arguments.StartThreshold);
-  const int players = CountPlayers(held.records.Names);
-  if (players >= arguments.StartThreshold) {
+  const std::string x = std::to_string(arguments.start_threshold);
+  const int players = CountPlayers(held.records.names);
+  if (players >= arguments.start_threshold) {
     console("GAME" + n + " has more than " + x + " players so host will run...");
     console("There BETTER be a GAME" + n + " subdirectory with the game files present.");
     console(" ");
     TurnFiles turn_files{};
     for (int m = 1; m <= kEmpireCount; ++m) turn_files[m - 1] = FileExists(TurnFileName(game, m));
     const std::string list =
-        PlayGameNight(held.records.Names, held.records.Options, turn_files, arguments.InactivityLimit);
+        PlayGameNight(held.records.names, held.records.options, turn_files, arguments.inactivity_limit);
     const auto run = [&](std::string_view program, const std::string& tail) {
       const std::string trouble = ProgramTrouble(runner.Run(program, tail));
       if (!trouble.empty()) console("GAME" + n + ": " + std::string(program) + " " + trouble + "; the night goes on.");
@@ -53,7 +53,7 @@ void RunGame(int game, const NightlyArguments& arguments, ProgramRunner& runner,
 }  // namespace
 
 void RunNightly(const NightlyArguments& arguments, ProgramRunner& runner, const ConsoleLine& console) {
-  if (arguments.ThresholdInvalid) {
+  if (arguments.threshold_invalid) {
     for (const std::string& line : InvalidThresholdLines()) console(line);
   }
   WriteBanner(console);

@@ -71,24 +71,24 @@ bool EnsurePlayerNameFile(int game, const std::function<void()>& announce) {
 GameRecords EnsureAndReadGame(int game, const std::function<void()>& announce) {
   GameRecords records;
   EnsurePlayerOptionFile(game);
-  records.Options = ReadPlayerOptions(game);
+  records.options = ReadPlayerOptions(game);
   EnsurePlayerNameFile(game, announce);
-  records.Names = ReadPlayerNames(game);
+  records.names = ReadPlayerNames(game);
   return records;
 }
 
 HeldGame::HeldGame(int game, const std::function<void()>& announce) {
   EnsurePlayerOptionFile(game);
   options_file_.emplace(PlayerOptionFileName(game), LockedFile::Lock::kExclusive, kReadOptions);
-  records.Options = ReadOptionsFrom(*options_file_);
+  records.options = ReadOptionsFrom(*options_file_);
   EnsurePlayerNameFile(game, announce);
   names_file_.emplace(PlayerNameFileName(game), LockedFile::Lock::kExclusive, kReadNames);
-  records.Names = ReadNamesFrom(*names_file_);
+  records.names = ReadNamesFrom(*names_file_);
 }
 
 void HeldGame::WriteBack() const {
-  options_file_->WriteRecord(EncodePlayerOptions(records.Options), kWriteOptions);
-  names_file_->WriteRecord(EncodePlayerNames(records.Names), kWriteNames);
+  options_file_->WriteRecord(EncodePlayerOptions(records.options), kWriteOptions);
+  names_file_->WriteRecord(EncodePlayerNames(records.names), kWriteNames);
 }
 
 }  // namespace ky

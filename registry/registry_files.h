@@ -34,8 +34,8 @@ bool EnsurePlayerOptionFile(int game);
 bool EnsurePlayerNameFile(int game, const std::function<void()>& announce);
 
 struct GameRecords {
-  PlayerNameRecord Names;
-  PlayerOptionRecord Options;
+  PlayerNameRecord names;
+  PlayerOptionRecord options;
 };
 
 // Makes sure both files of the game exist (options first, then names, which

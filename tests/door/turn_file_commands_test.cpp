@@ -88,7 +88,7 @@ TEST_F(TurnFileTest, DownloadAndUploadOnlyInTheCallersGames) {
     EXPECT_NE(seen.find(c.question), std::string::npos) << seen;
     EXPECT_NE(seen.find(std::string("3\r\n") + kNotActive), std::string::npos) << seen;
     EXPECT_EQ(seen.find("rz\r"), std::string::npos);
-    EXPECT_EQ(door.call.CurrentGame, 3);
+    EXPECT_EQ(door.call.current_game, 3);
   }
 }
 
@@ -166,7 +166,7 @@ TEST_F(TurnFileTest, ArchiveFromTheArchiveDirectory) {
     peer = std::make_unique<zmodem::Receiver>(peer_settings, store);
     peer_started = false;
     wire.clear();
-    door.call.ArchiveDir = c.dir;
+    door.call.archive_dir = c.dir;
     DownloadArchive(door);
     ASSERT_TRUE(store.stored);
     EXPECT_EQ(*store.stored, AsBytes(std::string("archive in ") + c.file));

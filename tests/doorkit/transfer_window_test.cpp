@@ -157,7 +157,7 @@ TEST_F(WindowTest, UploadStartMiddleAndEnd) {
   const int cursor_row = screen.CursorRow();
   const int cursor_col = screen.CursorColumn();
 
-  window.TransferDirection = kDoorReceives;
+  window.transfer_direction = kDoorReceives;
   window.ShowTransferStatus(Handshake(), true, false);
   EXPECT_TRUE(window.IsOpen());
   EXPECT_EQ(BoxText(screen), kUploadAtTheStart);
@@ -189,7 +189,7 @@ TEST_F(WindowTest, UploadStartMiddleAndEnd) {
 }
 
 TEST_F(WindowTest, DownloadTitleAndLabels) {
-  window.TransferDirection = kDoorSends;
+  window.transfer_direction = kDoorSends;
   TransferFigures f = Handshake();
   f.file_name = "GAME1/PLAYER10.RST";
   f.file_size = 2048;

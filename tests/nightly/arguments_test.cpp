@@ -25,9 +25,9 @@ TEST(NightlyArguments, ThresholdAndLimit) {
   };
   for (const auto& c : cases) {
     const NightlyArguments parsed = ParseNightlyArguments(c.args);
-    EXPECT_EQ(parsed.StartThreshold, c.threshold) << ::testing::PrintToString(c.args);
-    EXPECT_EQ(parsed.InactivityLimit, c.limit) << ::testing::PrintToString(c.args);
-    EXPECT_EQ(parsed.ThresholdInvalid, c.invalid) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(parsed.start_threshold, c.threshold) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(parsed.inactivity_limit, c.limit) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(parsed.threshold_invalid, c.invalid) << ::testing::PrintToString(c.args);
   }
 }
 

@@ -155,7 +155,7 @@ TEST(IsReservedName, ThePlaceholderEntriesInAnyCaseNeverOwnAnEmpire) {
 
 TEST(DisplayName, AliasUnlessUnsetOrSwitchedOff) {
   struct {
-    std::string Alias;
+    std::string alias;
     bool alias_off;
     std::string shown;
   } cases[] = {
@@ -167,7 +167,7 @@ TEST(DisplayName, AliasUnlessUnsetOrSwitchedOff) {
       {"", false, ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(DisplayName("Ann Example", c.Alias, c.alias_off), c.shown) << c.Alias << c.alias_off;
+    EXPECT_EQ(DisplayName("Ann Example", c.alias, c.alias_off), c.shown) << c.alias << c.alias_off;
   }
 }
 

@@ -66,8 +66,8 @@ TEST(RegistryFiles, FreshDirectoryGetsDefaultFilesAndOneAnnouncement) {
   int announced = 0;
   const GameRecords records = EnsureAndReadGame(2, [&] { ++announced; });
   EXPECT_EQ(announced, 1);
-  EXPECT_EQ(records.Names, DefaultPlayerNames());
-  EXPECT_EQ(records.Options, DefaultPlayerOptions());
+  EXPECT_EQ(records.names, DefaultPlayerNames());
+  EXPECT_EQ(records.options, DefaultPlayerOptions());
   EXPECT_EQ(ScratchDir::Read(dir / "PUSER2.DAT"), EncodePlayerNames(DefaultPlayerNames()));
   EXPECT_EQ(ScratchDir::Read(dir / "BUSER2.DAT"), EncodePlayerOptions(DefaultPlayerOptions()));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);  // no leftovers
@@ -87,8 +87,8 @@ TEST(RegistryFiles, ExistingFilesAreReadNotReplaced) {
   bool announced = false;
   const GameRecords records = EnsureAndReadGame(1, [&] { announced = true; });
   EXPECT_FALSE(announced);
-  EXPECT_EQ(records.Names, names);
-  EXPECT_EQ(records.Options, options);
+  EXPECT_EQ(records.names, names);
+  EXPECT_EQ(records.options, options);
   EXPECT_FALSE(std::filesystem::exists(dir / "PUSER1.DAT"));
 }
 
@@ -118,7 +118,7 @@ TEST(RegistryFiles, LongerFileIsReadAsItsFirstRecordAndKeepsItsTail) {
   UpdatePlayerOptions(2, [](PlayerOptionRecord& r) { r.Entries[2].Alias = "Di"; });
   {
     HeldGame game(2, [] { ADD_FAILURE() << "announced"; });
-    game.records.Options.Entries[5].ComputerPlay = 1;
+    game.records.options.Entries[5].ComputerPlay = 1;
     game.WriteBack();
   }
 
@@ -177,8 +177,8 @@ TEST(RegistryFiles, HeldGameKeepsBothFilesLockedUntilItGoes) {
     HeldGame held(5, [] {});
     EXPECT_FALSE(CanLock(dir / "PUSER5.DAT", LOCK_SH));
     EXPECT_FALSE(CanLock(dir / "BUSER5.DAT", LOCK_SH));
-    held.records.Names.Names[0] = std::string(kComputerOperated);
-    held.records.Options.Entries[0].MissedTurns = 4;
+    held.records.names.Names[0] = std::string(kComputerOperated);
+    held.records.options.Entries[0].MissedTurns = 4;
     held.WriteBack();
   }
   EXPECT_TRUE(CanLock(dir / "PUSER5.DAT", LOCK_EX));
