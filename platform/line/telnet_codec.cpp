@@ -47,77 +47,92 @@ void TelnetCodec::Decode(std::span<const uint8_t> wire, std::vector<uint8_t>& da
 }
 
 void TelnetCodec::DecodeByte(uint8_t byte, std::vector<uint8_t>& data) {
-  if (!decided_) {
-    // The peer's first byte decides: a telnet client negotiates as it connects.
-    if (state_ == State::kCommand) {
-      if (byte >= kSe && byte != kIac) {
-        TurnOn();
-      } else {
-        decided_ = true;
-        state_ = State::kData;
-        data.push_back(kIac);
-        data.push_back(byte);
-        return;
-      }
-    } else if (byte == kIac) {
-      state_ = State::kCommand;
-      return;
-    } else {
-      decided_ = true;
-    }
-  }
+  if (!decided_ && !DetectByte(byte, data)) return;
   if (!on_) {
     data.push_back(byte);
     return;
   }
   switch (state_) {
-    case State::kData:
-      if (byte == kIac) {
-        state_ = State::kCommand;
-      } else if (after_cr_ && (byte == 0 || byte == kLf)) {
-        after_cr_ = false;
-      } else {
-        data.push_back(byte);
-        after_cr_ = byte == kCr && theirs_[kBinary] != Q::kYes;
-      }
-      return;
-    case State::kCommand:
-      if (byte == kIac) {
-        data.push_back(kIac);
-        after_cr_ = false;
-        state_ = State::kData;
-      } else {
-        Command(byte);
-      }
-      return;
-    case State::kOption:
-      Negotiate(verb_, byte);
-      state_ = State::kData;
-      return;
-    case State::kSubOption:
-      sub_option_ = byte;
-      sub_.clear();
-      state_ = State::kSub;
-      return;
-    case State::kSub:
-      if (byte == kIac) {
-        state_ = State::kSubCommand;
-      } else if (sub_.size() < kSubLimit) {
-        sub_.push_back(byte);
-      }
-      return;
-    case State::kSubCommand:
-      if (byte == kIac) {
-        if (sub_.size() < kSubLimit) sub_.push_back(kIac);
-        state_ = State::kSub;
-      } else if (byte == kSe) {
-        Subnegotiation();
-        state_ = State::kData;
-      } else {
-        // A command inside an unfinished subnegotiation ends it unread.
-        Command(byte);
-      }
-      return;
+    case State::kData: DataByte(byte, data); return;
+    case State::kCommand: CommandByte(byte, data); return;
+    case State::kOption: OptionByte(byte); return;
+    case State::kSubOption: SubOptionByte(byte); return;
+    case State::kSub: SubByte(byte); return;
+    case State::kSubCommand: SubCommandByte(byte); return;
+  }
+}
+
+// The peer's first byte decides: a telnet client negotiates as it connects.
+bool TelnetCodec::DetectByte(uint8_t byte, std::vector<uint8_t>& data) {
+  if (state_ == State::kCommand) {
+    if (byte >= kSe && byte != kIac) {
+      TurnOn();
+      return true;
+    }
+    decided_ = true;
+    state_ = State::kData;
+    data.push_back(kIac);
+    data.push_back(byte);
+    return false;
+  }
+  if (byte == kIac) {
+    state_ = State::kCommand;
+    return false;
+  }
+  decided_ = true;
+  return true;
+}
+
+void TelnetCodec::DataByte(uint8_t byte, std::vector<uint8_t>& data) {
+  if (byte == kIac) {
+    state_ = State::kCommand;
+  } else if (after_cr_ && (byte == 0 || byte == kLf)) {
+    after_cr_ = false;
+  } else {
+    data.push_back(byte);
+    after_cr_ = byte == kCr && theirs_[kBinary] != Q::kYes;
+  }
+}
+
+void TelnetCodec::CommandByte(uint8_t byte, std::vector<uint8_t>& data) {
+  if (byte == kIac) {
+    data.push_back(kIac);
+    after_cr_ = false;
+    state_ = State::kData;
+  } else {
+    Command(byte);
+  }
+}
+
+void TelnetCodec::OptionByte(uint8_t byte) {
+  Negotiate(verb_, byte);
+  state_ = State::kData;
+}
+
+void TelnetCodec::SubOptionByte(uint8_t byte) {
+  sub_option_ = byte;
+  sub_.clear();
+  state_ = State::kSub;
+}
+
+void TelnetCodec::SubByte(uint8_t byte) {
+  if (byte == kIac) {
+    state_ = State::kSubCommand;
+  } else if (sub_.size() < kSubLimit) {
+    sub_.push_back(byte);
+  }
+}
+
+void TelnetCodec::SubCommandByte(uint8_t byte) {
+  if (byte == kIac) {
+    if (sub_.size() < kSubLimit) sub_.push_back(kIac);
+    state_ = State::kSub;
+  } else if (byte == kSe) {
+    Subnegotiation();
+    state_ = State::kData;
+  } else {
+    // A command inside an unfinished subnegotiation ends it unread.
+    Command(byte);
   }
 }
 

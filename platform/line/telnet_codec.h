@@ -81,6 +81,15 @@ class TelnetCodec {
 
   void TurnOn();
   void DecodeByte(uint8_t byte, std::vector<uint8_t>& data);
+  // Before the peer has shown what it is; false when the byte is used up.
+  bool DetectByte(uint8_t byte, std::vector<uint8_t>& data);
+  // One handler per state of the decoder.
+  void DataByte(uint8_t byte, std::vector<uint8_t>& data);
+  void CommandByte(uint8_t byte, std::vector<uint8_t>& data);
+  void OptionByte(uint8_t byte);
+  void SubOptionByte(uint8_t byte);
+  void SubByte(uint8_t byte);
+  void SubCommandByte(uint8_t byte);
   void Command(uint8_t byte);
   void Negotiate(uint8_t verb, uint8_t option);
   void Subnegotiation();
