@@ -40,8 +40,31 @@ bool TelnetPort::Put(uint8_t byte) {
   if (!answers_.empty()) return false;  // negotiation goes first
   const TelnetCodec::Encoded encoded = codec_.Encode(byte);
   if (line_->TransmitRoom() < encoded.size) return false;
-  for (const uint8_t wire : encoded.View()) line_->Put(wire);
+  if (encoded.size == 2) Queue(encoded.bytes[0], Sent::kPairStart);
+  Queue(encoded.bytes[encoded.size - 1], Sent::kData);
   return true;
+}
+
+bool TelnetPort::Queue(uint8_t byte, Sent sent) {
+  if (!line_->Put(byte)) return false;
+  Queued(queued_count_++) = {byte, sent};
+  return true;
+}
+
+void TelnetPort::FlushTransmit() {
+  const size_t room = line_->TransmitRoom();
+  line_->FlushTransmit();
+  const size_t freed = line_->TransmitRoom() - std::min(room, line_->TransmitRoom());
+  const uint64_t dropped = std::min<uint64_t>({freed, queued_.size(), queued_count_});
+  const uint64_t cut = queued_count_ - dropped;
+  std::vector<uint8_t> owed;  // what the peer must still get, in the order it was queued
+  if (dropped > 0 && cut > 0 && Queued(cut - 1).sent == Sent::kPairStart) owed.push_back(Queued(cut).byte);
+  for (uint64_t index = cut; index < queued_count_; ++index) {
+    if (Queued(index).sent == Sent::kNegotiation) owed.push_back(Queued(index).byte);
+  }
+  queued_count_ = cut;
+  answers_.insert(answers_.begin(), owed.begin(), owed.end());
+  SendAnswers();
 }
 
 void TelnetPort::SendAnswers() {
@@ -50,7 +73,7 @@ void TelnetPort::SendAnswers() {
     answers_.insert(answers_.end(), more.begin(), more.end());
   }
   size_t sent = 0;
-  while (sent < answers_.size() && line_->Put(answers_[sent])) ++sent;
+  while (sent < answers_.size() && Queue(answers_[sent], Sent::kNegotiation)) ++sent;
   answers_.erase(answers_.begin(), answers_.begin() + static_cast<std::ptrdiff_t>(sent));
 }
 

@@ -3,6 +3,7 @@
 // that runs everything through a TelnetCodec, so that the kit and the
 // Zmodem driver above it see a clean 8-bit line. It also decides when a
 // line the board hands over speaks telnet at all.
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -43,7 +44,10 @@ class TelnetPort final : public Port {
   // Decodes what the device holds before throwing the data away, so that a
   // command cut in two is still read whole.
   void FlushReceive() override;
-  void FlushTransmit() override { line_->FlushTransmit(); }
+  // Throws away queued data, never half of what stands for one byte (IAC
+  // IAC, CR NUL) nor a negotiation: a peer that got the first byte of a
+  // pair gets the rest, so it never reads the next data as a command.
+  void FlushTransmit() override;
   void Pump(int wait_ms) override;
   int WaitDescriptor() const override { return line_->WaitDescriptor(); }
   PeerTerminal Peer() const override { return codec_.Peer(); }
@@ -58,10 +62,28 @@ class TelnetPort final : public Port {
   // Queues the codec's answers on the device as far as they fit.
   void SendAnswers();
 
+  // What a byte queued on the device is part of.
+  enum class Sent : uint8_t {
+    kData,         // data, or the last byte of an escaped data byte
+    kPairStart,    // the first byte of an escaped data byte: one more follows
+    kNegotiation,  // a command or an answer of the protocol
+  };
+  struct QueuedByte {
+    uint8_t byte = 0;
+    Sent sent = Sent::kData;
+  };
+  // Puts one byte on the device and remembers it; false when it is full.
+  bool Queue(uint8_t byte, Sent sent);
+  QueuedByte& Queued(uint64_t index) { return queued_[index % queued_.size()]; }
+
   std::unique_ptr<Port> line_;
   TelnetCodec codec_;
   ByteQueue received_{kReceiveBufferSize};
   std::vector<uint8_t> answers_;  // taken from the codec, not yet queued
+  // The last bytes put on the device, as many as its queue holds, and how
+  // many were put in all: what a flush drops is the newest of them.
+  std::array<QueuedByte, kTransmitBufferSize> queued_{};
+  uint64_t queued_count_ = 0;
   std::vector<uint8_t> wire_;
   std::vector<uint8_t> data_;
 };

@@ -38,6 +38,10 @@ void MemoryPort::Pump(int wait_ms) {
   if (!peer_stalled_) DeliverQueued();
 }
 
+void MemoryPort::TakeQueued(size_t count) {
+  for (; count > 0 && !transmit_.Empty(); --count) sent_.push_back(static_cast<char>(transmit_.Pop()));
+}
+
 void MemoryPort::DeliverQueued() {
   while (!transmit_.Empty()) sent_.push_back(static_cast<char>(transmit_.Pop()));
 }

@@ -31,6 +31,9 @@ class MemoryPort final : public Port {
   void SetCarrier(bool present) { carrier_ = present; }
   void SetSettings(const LineSettings& settings) { settings_ = settings; }
   void SetPeerStalled(bool stalled) { peer_stalled_ = stalled; }
+  // A stalled peer takes the oldest `count` queued bytes, as a device that
+  // accepts part of a write.
+  void TakeQueued(size_t count);
   // Runs at the start of every Pump(): scripts the caller's side over time.
   void OnPump(std::function<void()> hook) { on_pump_ = std::move(hook); }
 

@@ -57,6 +57,42 @@ TEST(TelnetPortTest, SendsByte255TwiceAndOnlyWhenBothFit) {
   EXPECT_TRUE(line.port->Put('y'));
 }
 
+TEST(TelnetPortTest, FlushingTheOutputFinishesWhatThePeerHasHalfOf) {
+  const std::string kDoBinary = "\xff\xfd\x00"s;
+  struct Case {
+    const char* what;
+    std::string peer_before;   // negotiation done before the peer stalls
+    std::string peer_stalled;  // what the peer sends while it takes nothing
+    std::string data;          // put while it takes nothing
+    size_t taken;              // bytes it takes before the flush
+    std::string sent;          // what it has got once "x" follows the flush
+  } cases[] = {
+      {"IAC IAC cut after the first IAC", kDoBinary, "", "a\xff", 2, "a\xff\xffx"},
+      {"CR NUL cut after the CR", "", "", "\r", 1, "\r"s + '\0' + "x"},
+      {"an answer cut after its IAC", kDoBinary, "\xff\xfd\x18", "ab", 1, "\xff\xfc\x18x"},
+      {"an answer not yet sent", kDoBinary, "\xff\xfd\x18", "ab", 0, "\xff\xfc\x18x"},
+      {"whole pairs are data like any", kDoBinary, "", "a\xff\xff" "b", 0, "x"},
+      {"a pair sent whole", kDoBinary, "", "\xff" "b", 2, "\xff\xffx"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture line;
+    line.device->Feed(c.peer_before);
+    line.Received();
+    line.device->ClearSent();
+    line.device->SetPeerStalled(true);
+    line.device->Feed(c.peer_stalled);
+    line.Received();
+    for (const char byte : c.data) ASSERT_TRUE(line.port->Put(static_cast<uint8_t>(byte)));
+    line.device->TakeQueued(c.taken);
+    line.port->FlushTransmit();
+    line.device->SetPeerStalled(false);
+    ASSERT_TRUE(line.port->Put('x'));
+    line.port->Pump(0);
+    EXPECT_EQ(line.device->Sent(), c.sent);
+  }
+}
+
 TEST(TelnetPortTest, FlushingTheInputKeepsACommandCutInTwoWhole) {
   Fixture line;
   line.device->Feed("typed\xff\xfa\x1f\x00"s);
