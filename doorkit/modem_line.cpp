@@ -1,5 +1,7 @@
 #include "doorkit/modem_line.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "doorkit/crash_report.h"
@@ -47,8 +49,16 @@ OpenResult OpenDeviceLayer(const CallerInfo& info) {
   OpenResult opened;
   if (handed_over) {
     const std::string device = "descriptor " + std::to_string(info.LineDescriptor) + " of DOOR32.SYS";
-    opened = info.TelnetLine ? StreamLine::OpenDescriptor(info.LineDescriptor, device)
-                             : SerialPort::OpenDescriptor(Descriptor(info.LineDescriptor), device);
+    // A board that runs the door on its standard streams names one of them:
+    // the caller is read on standard input and written on standard output.
+    const bool standard_streams = info.LineDescriptor <= STDOUT_FILENO;
+    if (info.TelnetLine) {
+      opened = standard_streams ? StreamLine::OpenStandardStreams(device)
+                                : StreamLine::OpenDescriptor(info.LineDescriptor, device);
+    } else {
+      opened = standard_streams ? SerialPort::OpenStandardStreams(device)
+                                : SerialPort::OpenDescriptor(Descriptor(info.LineDescriptor), device);
+    }
   } else {
     opened = StreamLine::Open(std::getenv("KYDOOR_LINE"));
   }

@@ -28,7 +28,8 @@ enum CommStatusCode : int {
 // Opens the device layer for the caller's line.
 using PortOpener = std::function<OpenResult(const CallerInfo&)>;
 
-// The line DOOR32.SYS names (a socket, or a serial device the board opened);
+// The line DOOR32.SYS names (a socket, or a serial device the board opened;
+// descriptor 0 or 1: the standard streams, read on 0 and written on 1);
 // else the FOSSIL layer (KYDOOR_LINE) when UseFossil is set; else the UART
 // layer on ComPort. On the lines the board hands over, the telnet layer
 // runs as KYDOOR_TELNET says: "on", "off", or by default on a DOOR32.SYS

@@ -23,6 +23,9 @@ class SerialPort final : public DescriptorLine {
   // A serial device the board opened and left open for the door, known to
   // the sysop as `device`; it is closed at the end as a device opened here.
   static OpenResult OpenDescriptor(Descriptor fd, const std::string& device);
+  // A serial device the board left on the door's standard streams: read on
+  // standard input, written on standard output, both left open at the end.
+  static OpenResult OpenStandardStreams(const std::string& device);
 
   ~SerialPort() override;
 
@@ -38,10 +41,22 @@ class SerialPort final : public DescriptorLine {
   bool DeviceCarrier() override;
 
  private:
-  SerialPort(Descriptor fd, const termios& found, bool carrier_from_dcd);
+  // What was found on the line's descriptors, to be put back.
+  struct Found {
+    termios settings;
+    int in_flags;
+    int out_flags;
+  };
+
+  // The device is read on `in_fd` (which its settings and modem lines are
+  // reached through) and written on `out_fd`; `owned` is closed at the end.
+  static OpenResult OpenOn(Descriptor owned, int in_fd, int out_fd, const std::string& device);
+  SerialPort(Descriptor owned, int in_fd, int out_fd, const Found& found, bool carrier_from_dcd);
   void SetFlag(tcflag_t termios::*field, tcflag_t bits);
 
-  Descriptor fd_;
+  Descriptor owned_;
+  int in_flags_;
+  int out_flags_;
   termios found_;
   termios current_;
   bool carrier_from_dcd_;

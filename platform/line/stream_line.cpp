@@ -64,6 +64,10 @@ OpenResult StreamLine::Open(const char* line) {
 
 OpenResult StreamLine::OpenDescriptor(int fd, const std::string& device) { return TakeOverBoth(fd, fd, {}, device); }
 
+OpenResult StreamLine::OpenStandardStreams(const std::string& device) {
+  return TakeOverBoth(STDIN_FILENO, STDOUT_FILENO, {}, device);
+}
+
 OpenResult StreamLine::TakeOverBoth(int in_fd, int out_fd, Descriptor connection, const std::string& device) {
   auto fail = [&](int err) { return OpenResult{nullptr, {device, std::strerror(err), 2900}}; };
   const std::optional<Found> in = TakeOver(in_fd);

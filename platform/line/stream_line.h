@@ -22,6 +22,9 @@ class StreamLine final : public DescriptorLine {
   // An inherited descriptor that the sysop knows as `device` (the board's
   // socket named in a drop file); failures name it so.
   static OpenResult OpenDescriptor(int fd, const std::string& device);
+  // The standard streams, known to the sysop as `device` (a drop file that
+  // names one of them).
+  static OpenResult OpenStandardStreams(const std::string& device);
 
   ~StreamLine() override;
 

@@ -1,4 +1,5 @@
 // The modem line on the real device layers, chosen as the door chooses them.
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -133,6 +134,91 @@ TEST(ModemLineDeviceTest, TelnetLayerRunsAsTheLineAndSettingSay) {
       line.CommClose();
     }
   }
+}
+
+// Puts two descriptors on the test's own standard input and output for a
+// while; nothing may be printed until Restore().
+class StandardStreamsOn {
+ public:
+  StandardStreamsOn(int in, int out) : in_(dup(STDIN_FILENO)), out_(dup(STDOUT_FILENO)) {
+    fflush(stdout);
+    dup2(in, STDIN_FILENO);
+    dup2(out, STDOUT_FILENO);
+  }
+  ~StandardStreamsOn() { Restore(); }
+  // True when the door left both streams open.
+  bool Restore() {
+    if (!in_.Valid()) return true;
+    const bool open = fcntl(STDIN_FILENO, F_GETFD) >= 0 && fcntl(STDOUT_FILENO, F_GETFD) >= 0;
+    dup2(in_.Get(), STDIN_FILENO);
+    dup2(out_.Get(), STDOUT_FILENO);
+    in_.Reset();
+    out_.Reset();
+    return open;
+  }
+
+ private:
+  Descriptor in_;  // the test's own streams meanwhile
+  Descriptor out_;
+};
+
+TEST(ModemLineDeviceTest, Door32SysHandleOfAStandardStreamReadsOneAndWritesTheOther) {
+  // The board runs the door with the caller's input on one pipe and output
+  // on another, and names descriptor 0 or 1 in DOOR32.SYS.
+  const std::string kOffers = "\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00\xff\xfd\x1f"s;
+  for (const int handle : {0, 1}) {
+    SCOPED_TRACE(handle);
+    const testing::DescriptorPair input = testing::MakePipe();
+    const testing::DescriptorPair output = testing::MakePipe();
+    ASSERT_TRUE(input.first.Valid() && output.first.Valid());
+    ASSERT_EQ(write(input.second.Get(), "k", 1), 1);
+    CallerInfo info = Remote(0, false);
+    info.LineDescriptor = handle;
+    info.TelnetLine = true;
+    char typed = 0;
+    bool streams_left_open = false;
+    {
+      StandardStreamsOn streams(input.first.Get(), output.second.Get());
+      ModemLine line;
+      testing::RecordingScreen screen;
+      line.CommOpen(info, screen);
+      line.SendChar('A');
+      if (line.CharReady()) typed = static_cast<char>(line.ReceiveChar());
+      line.CommClose();
+      streams_left_open = streams.Restore();
+    }
+    EXPECT_EQ(typed, 'k');
+    EXPECT_TRUE(streams_left_open);
+    EXPECT_EQ(ReadSome(output.first.Get()), kOffers + "A");
+  }
+}
+
+TEST(ModemLineDeviceTest, Door32SysSerialLineOnTheStandardStreams) {
+  // A serial device the board opened once for reading and once for writing.
+  testing::PtyPair pty;
+  const Descriptor reading(open(pty.SlavePath().c_str(), O_RDONLY | O_NOCTTY));
+  const Descriptor writing(open(pty.SlavePath().c_str(), O_WRONLY | O_NOCTTY));
+  ASSERT_TRUE(reading.Valid() && writing.Valid());
+  CallerInfo info = Remote(0, false);
+  info.LineDescriptor = 0;
+  bool streams_left_open = false;
+  bool flags_kept = false;
+  {
+    StandardStreamsOn streams(reading.Get(), writing.Get());
+    const int flags_before = fcntl(STDOUT_FILENO, F_GETFL);
+    {
+      ModemLine line;
+      testing::RecordingScreen screen;
+      line.CommOpen(info, screen);
+      for (const char c : "Welcome"s) line.SendChar(static_cast<uint8_t>(c));
+      line.CommClose();
+    }  // the line is given back here
+    flags_kept = fcntl(STDOUT_FILENO, F_GETFL) == flags_before;
+    streams_left_open = streams.Restore();
+  }
+  EXPECT_TRUE(streams_left_open);
+  EXPECT_TRUE(flags_kept) << "standard output not given back as found";
+  EXPECT_EQ(pty.ReadFromDoor(7), "Welcome");
 }
 
 TEST(ModemLineDeviceTest, Door32SysDescriptorThatIsNotOpenEndsTheDoorNamingIt) {
