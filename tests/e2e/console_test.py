@@ -3,7 +3,6 @@ screen file and a status line, and reads function keys in the PC key model."""
 import os
 import signal
 import subprocess
-import time
 import unittest
 
 import kytest
@@ -36,17 +35,6 @@ class Tmux:
         args = ["capture-pane", "-p", "-t", "demo"] + (["-e"] if colours else [])
         return self.run(*args).stdout
 
-    def wait_for(self, predicate, what, timeout=10):
-        """Polls the pane's text until predicate(text) holds."""
-        deadline = time.monotonic() + timeout
-        while True:
-            text = self.capture()
-            if predicate(text):
-                return text
-            if time.monotonic() > deadline:
-                raise AssertionError("timed out waiting for %s; screen:\n%s" % (what, text))
-            time.sleep(0.05)
-
     def pane(self, formats):
         return self.run("display-message", "-p", "-t", "demo", formats).stdout.split()
 
@@ -67,15 +55,15 @@ class ConsoleInTmux(kytest.ScratchTestCase):
         command = "ulimit -c 0; %s; echo exit $? > %s.tmp; stty -a >> %s.tmp; mv %s.tmp %s.txt; exec cat" % (
             demo, end, end, end, end)
         tmux.run("-f", "/dev/null", "new-session", "-d", "-s", "demo", "-x", "80", "-y", "25", "sh", "-c", command)
-        tmux.wait_for(lambda t: "Keys:" in t, "the demo's key prompt")
+        self.wait_screen(tmux, "Keys:")
         return tmux
+
+    def wait_screen(self, tmux, text):
+        return kytest.wait_for_rows(self, lambda: tmux.capture().split("\n"), text, 10, "the demo")
 
     def wait_for_end(self):
         """The demo's exit status and the terminal modes it left behind."""
-        deadline = time.monotonic() + 10
-        while not os.path.exists(self.path("end.txt")):
-            self.assertLess(time.monotonic(), deadline, "the demo did not end")
-            time.sleep(0.05)
+        kytest.wait_until(self, lambda: os.path.exists(self.path("end.txt")), 10, "the demo did not end")
         status, modes = self.read("end.txt").decode().split("\n", 1)
         return status, modes.split()
 
@@ -94,9 +82,9 @@ class ConsoleInTmux(kytest.ScratchTestCase):
 
     def check_keys(self, tmux):
         tmux.run("send-keys", "-t", "demo", "F8", "F10", "Up", "PageDown", "Delete", "a")
-        tmux.wait_for(lambda t: "Keys: 0,66 0,68 0,72 0,81 0,83 97" in t, "F8 F10 Up PgDn Del a")
+        self.wait_screen(tmux, "Keys: 0,66 0,68 0,72 0,81 0,83 97")  # F8 F10 Up PgDn Del a
         tmux.run("send-keys", "-t", "demo", "Escape")
-        tmux.wait_for(lambda t: " 97 27" in t, "a lone ESC as 27")
+        self.wait_screen(tmux, " 97 27")  # a lone ESC as 27
         tmux.run("send-keys", "-t", "demo", "q")
         self.assertEqual(self.wait_for_end()[0], "exit 0")
 

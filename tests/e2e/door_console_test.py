@@ -8,6 +8,7 @@ import time
 import unittest
 
 from door_session import DEADLINE, KYDOOR, MENU_PROMPT, Caller, DoorTestCase, door_sys
+from kytest import wait_for_rows, wait_until
 
 
 class DoorConsoleTest(DoorTestCase):
@@ -30,22 +31,15 @@ class DoorConsoleTest(DoorTestCase):
         return (rows + [""] * 25)[:25]
 
     def wait_screen(self, text, row=None):
-        end = time.monotonic() + DEADLINE
-        while time.monotonic() < end:
-            rows = self.screen()
-            if text in ("\n".join(rows) if row is None else rows[row - 1]):
-                return rows
-            time.sleep(0.05)
-        self.fail("the sysop's screen never showed %r:\n%s" % (text, "\n".join(self.screen())))
+        wanted = text if row is None else lambda rows: text in rows[row - 1]
+        return wait_for_rows(self, self.screen, wanted, DEADLINE, "the sysop's screen", "%r in row %s" % (text, row))
 
     def sysop_types(self, keys):
         self.tmux("send-keys", "-t", "door", "-l", keys)
 
     def exit_code(self):
-        end = time.monotonic() + DEADLINE
-        while not os.path.exists(self.exit_file) or not self.read("exit-code").strip():
-            self.assertLess(time.monotonic(), end, "the door did not end")
-            time.sleep(0.05)
+        wait_until(self, lambda: os.path.exists(self.exit_file) and self.read("exit-code").strip(), DEADLINE,
+                   "the door did not end")
         return int(self.read("exit-code"))
 
     def caller_on_a_line(self, name):

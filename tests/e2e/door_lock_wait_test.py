@@ -6,11 +6,10 @@ ends the wait at once."""
 import os
 import signal
 import subprocess
-import time
 import unittest
 
 from door_session import MENU_PROMPT, DoorTestCase
-from kytest import program
+from kytest import program, wait_until
 
 NITEJOB = program("nitejob")
 UPDATING = b" The games are being updated right now.  The door will go on as soon as that is done..."
@@ -28,10 +27,7 @@ class DoorLockWaitTest(DoorTestCase):
         self.write("hold.flag", "")
         self.night = subprocess.Popen([NITEJOB, "1"], cwd=self.dir, stdout=subprocess.DEVNULL)
         self.addCleanup(self.end_night)
-        end = time.monotonic() + DEADLINE
-        while not os.path.exists(self.path("host.running")):
-            self.assertLess(time.monotonic(), end, "host.exe never started")
-            time.sleep(0.02)
+        wait_until(self, lambda: os.path.exists(self.path("host.running")), DEADLINE, "host.exe never started")
 
     def end_night(self):
         if os.path.exists(self.path("hold.flag")):

@@ -58,15 +58,20 @@ class Caller:
         return self.output
 
     def read_more(self, until):
+        """Takes what arrives before the time `until`; false when nothing did."""
         left = until - time.monotonic()
         if left > 0 and select.select([self.fd], [], [], left)[0]:
             try:
                 data = os.read(self.fd, 65536)
             except OSError:
                 data = b""
-            self.received += data
+            self.received += self.decode(data)
             return bool(data)
         return False
+
+    def decode(self, data):
+        """What the caller's terminal makes of the bytes off the line."""
+        return data
 
     def expect(self, text):
         """Waits for `text` after what earlier calls consumed; returns what came

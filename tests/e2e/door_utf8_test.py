@@ -11,7 +11,7 @@ import time
 import unittest
 
 from door_session import DEADLINE, KYDOOR, MENU_PROMPT, Caller, DoorTestCase, door_sys
-from kytest import wait_for_rows
+from kytest import wait_for_rows, wait_until
 
 GAME_PROMPT = b"  - "
 PROBE = b"\r\x1b[6n\xc3\xa7\x1b[6n"
@@ -51,10 +51,7 @@ class DoorUtf8Test(DoorTestCase):
         subprocess.run(["tmux", "-L", self.socket, "-u", "-f", config, "new-session", "-d", "-s", "caller",
                         "-x", "80", "-y", "25", command], check=True, timeout=10, env=env)
         self.addCleanup(subprocess.run, ["tmux", "-L", self.socket, "kill-server"], stderr=subprocess.DEVNULL)
-        end = time.monotonic() + DEADLINE
-        while not os.path.exists(link):
-            self.assertLess(time.monotonic(), end, "socat offered no line")
-            time.sleep(0.02)
+        wait_until(self, lambda: os.path.exists(link), DEADLINE, "socat offered no line")
         return link
 
     def tmux(self, *args):

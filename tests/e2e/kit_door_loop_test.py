@@ -10,7 +10,7 @@ import subprocess
 import time
 import unittest
 
-from kytest import ScratchTestCase, program
+from kytest import ScratchTestCase, program, wait_for_rows, wait_until
 
 KIT_DOOR_LOOP = program("kit_door_loop")
 DEADLINE = 10.0
@@ -44,13 +44,7 @@ class KitDoorLoopTest(ScratchTestCase):
         return (rows + [""] * 25)[:25]
 
     def wait_screen(self, test, what):
-        end = time.monotonic() + DEADLINE
-        while time.monotonic() < end:
-            rows = self.screen()
-            if test(rows):
-                return rows
-            time.sleep(0.05)
-        self.fail("the sysop's screen never showed %s:\n%s" % (what, "\n".join(self.screen())))
+        return wait_for_rows(self, self.screen, test, DEADLINE, "the sysop's screen", what)
 
     def wait_caller(self, text):
         """Reads the caller's side until `text` arrived; returns everything so far."""
@@ -96,10 +90,8 @@ class KitDoorLoopTest(ScratchTestCase):
 
         self.caller_types(b"Q\r")
         self.wait_caller(b"Bye.\r\n")
-        end = time.monotonic() + DEADLINE
-        while not os.path.exists(self.exit_file) or not self.read("exit-code").strip():
-            self.assertLess(time.monotonic(), end, "the door did not end")
-            time.sleep(0.05)
+        wait_until(self, lambda: os.path.exists(self.exit_file) and self.read("exit-code").strip(), DEADLINE,
+                   "the door did not end")
         self.assertEqual(self.read("exit-code").strip(), b"0")
         # The status line is the sysop's alone.
         self.assertNotIn(b"F10=Chat", self.from_door)

@@ -30,16 +30,29 @@ def npm_receiver(library):
     return ["node", script, os.path.join(folder, "node_modules"), library]
 
 
-def wait_for_rows(test, screen, text, deadline, who):
-    """The rows of screen() once one of them holds text; fails the test
-    with the last screen when deadline seconds pass without it."""
+def wait_for_rows(test, screen, wanted, deadline, who, what=None):
+    """The rows of screen() once one of them holds the text `wanted` (or,
+    when wanted is a function, once wanted(rows) holds: `what` says what it
+    waits for); fails the test with the last screen when deadline seconds
+    pass without it."""
+    found = wanted if callable(wanted) else lambda rows: any(wanted in row for row in rows)
     end = time.monotonic() + deadline
     while time.monotonic() < end:
         rows = screen()
-        if any(text in row for row in rows):
+        if found(rows):
             return rows
         time.sleep(0.05)
-    test.fail("%s never showed %r:\n%s" % (who, text, "\n".join(screen())))
+    test.fail("%s never showed %s:\n%s" % (who, what or repr(wanted), "\n".join(screen())))
+
+
+def wait_until(test, condition, deadline, what):
+    """Returns once condition() holds; fails the test with `what` when
+    deadline seconds pass first."""
+    end = time.monotonic() + deadline
+    while not condition():
+        if time.monotonic() >= end:
+            test.fail(what)
+        time.sleep(0.02)
 
 
 class ScratchTestCase(unittest.TestCase):

@@ -13,7 +13,7 @@ import time
 import unittest
 
 from door_session import DEADLINE, KYDOOR, MENU_PROMPT, Caller, DoorTestCase, door_sys
-from kytest import program, wait_for_rows
+from kytest import program, wait_for_rows, wait_until
 
 KYMON = program("kymon")
 
@@ -47,10 +47,7 @@ class MonitorTest(DoorTestCase):
         return self.path(".kymon", node + ".sock")
 
     def wait_for(self, condition, what):
-        end = time.monotonic() + DEADLINE
-        while not condition():
-            self.assertLess(time.monotonic(), end, what)
-            time.sleep(0.05)
+        wait_until(self, condition, DEADLINE, what)
 
     # --- the sysop's terminal ---------------------------------------------
     def tmux_start(self, command, width=100, height=30):

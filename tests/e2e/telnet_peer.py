@@ -111,17 +111,6 @@ class TelnetCaller(Caller):
         return data
 
     # --- what the Caller does -----------------------------------------------
-    def read_more(self, until):
-        left = until - time.monotonic()
-        if left > 0 and select.select([self.fd], [], [], left)[0]:
-            try:
-                data = os.read(self.fd, 65536)
-            except OSError:
-                data = b""
-            self.received += self.decode(data)
-            return bool(data)
-        return False
-
     def type(self, keys):
         self.send_raw(self.encode(keys if isinstance(keys, bytes) else keys.encode("cp437"), keys=True))
 
