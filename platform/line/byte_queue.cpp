@@ -19,6 +19,18 @@ uint8_t ByteQueue::Pop() {
   return byte;
 }
 
+size_t ByteQueue::PopInto(std::span<uint8_t> into) {
+  size_t moved = 0;
+  while (moved < into.size() && !Empty()) {
+    const auto block = FrontBlock();
+    const size_t count = std::min(block.size(), into.size() - moved);
+    std::copy_n(block.data(), count, into.data() + moved);
+    Drop(count);
+    moved += count;
+  }
+  return moved;
+}
+
 void ByteQueue::Clear() {
   head_ = 0;
   size_ = 0;

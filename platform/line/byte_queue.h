@@ -23,6 +23,8 @@ class ByteQueue {
   // The oldest byte, removed; the queue must not be empty.
   uint8_t Pop();
   void Clear();
+  // Moves the oldest bytes into `into`, as many as fit; the count.
+  size_t PopInto(std::span<uint8_t> into);
 
   // The oldest bytes that lie in one piece of the ring; Drop(n) removes n of them.
   std::span<const uint8_t> FrontBlock() const;

@@ -36,22 +36,78 @@ void DescriptorLine::Lose() {
 }
 
 void DescriptorLine::Pump(int wait_ms) {
-  if (deactivated_ || released_ || lost_) return;
-  if (Transfer() || wait_ms <= 0 || lost_) return;
+  if (!Moving()) return;
+  // Bytes that went out are news enough: no wait after them.
+  const bool wrote = WriteQueued();
+  if (!input_waiting_) Poll(wrote ? 0 : wait_ms, false);
+  ReadWaiting();
+}
 
-  const short input = receive_.Room() > 0 ? POLLIN : 0;
-  const short output = transmit_.Empty() ? 0 : POLLOUT;
+size_t DescriptorLine::Send(std::span<const uint8_t> bytes) {
+  if (!Moving() || (!transmit_.Empty() && (WriteQueued(), !transmit_.Empty())) || bytes.empty()) return 0;
+  for (;;) {
+    const ssize_t written = write(out_fd_, bytes.data(), bytes.size());
+    ++write_calls_;
+    if (written >= 0) return static_cast<size_t>(written);
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) Lose();  // EPIPE, ECONNRESET, EIO: the other side is gone
+    return 0;
+  }
+}
+
+size_t DescriptorLine::Take(std::span<uint8_t> into) {
+  if (!receive_.Empty()) return receive_.PopInto(into);
+  if (!input_waiting_ || !Moving() || into.empty()) return 0;
+  return ReadOnce(into);
+}
+
+void DescriptorLine::Await(int wait_ms, bool for_room) {
+  if (!Moving() || !receive_.Empty() || input_waiting_) return;
+  Poll(wait_ms, for_room);
+}
+
+void DescriptorLine::Poll(int wait_ms, bool for_room) {
+  const short input = !input_waiting_ && receive_.Room() > 0 ? POLLIN | POLLRDHUP : 0;
+  const short output = !transmit_.Empty() || for_room ? POLLOUT : 0;
   pollfd descriptors[2] = {{in_fd_, input, 0}, {out_fd_, output, 0}};
   nfds_t count = 2;
   if (in_fd_ == out_fd_) {
-    descriptors[0].events = input | output;
+    descriptors[0].events = static_cast<short>(input | output);
     count = 1;
   }
   // A hang-up signal interrupts the wait (EINTR); the next Carrier() sees it.
-  if (poll(descriptors, count, wait_ms) > 0) Transfer();
+  if (poll(descriptors, count, wait_ms) <= 0) return;
+  const short in_events = descriptors[0].revents;
+  const short out_events = descriptors[count - 1].revents;
+  constexpr short kEnd = POLLHUP | POLLERR | POLLRDHUP;
+  if ((in_events & (POLLIN | kEnd)) != 0) input_waiting_ = true;
+  if ((in_events & kEnd) != 0) end_reported_ = true;
+  if ((out_events & (POLLOUT | POLLHUP | POLLERR)) != 0 && !transmit_.Empty()) WriteQueued();
 }
 
-bool DescriptorLine::Transfer() {
+void DescriptorLine::ReadWaiting() {
+  while (input_waiting_ && receive_.Room() > 0 && Moving()) receive_.Commit(ReadOnce(receive_.BackBlock()));
+}
+
+size_t DescriptorLine::ReadOnce(std::span<uint8_t> into) {
+  for (;;) {
+    const ssize_t got = read(in_fd_, into.data(), into.size());
+    ++read_calls_;
+    if (got > 0) {
+      // A short read took all there was, unless the other side's end was
+      // reported: that shows on a read of its own, at once.
+      if (static_cast<size_t>(got) < into.size() && !end_reported_) input_waiting_ = false;
+      return static_cast<size_t>(got);
+    }
+    if (got < 0 && errno == EINTR) continue;
+    input_waiting_ = false;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+    Lose();  // EOF, EIO, ECONNRESET
+    return 0;
+  }
+}
+
+bool DescriptorLine::WriteQueued() {
   bool moved = false;
   while (!transmit_.Empty()) {
     const auto block = transmit_.FrontBlock();
@@ -67,21 +123,6 @@ bool DescriptorLine::Transfer() {
       break;
     } else {
       Lose();  // EPIPE, ECONNRESET, EIO: the other side is gone
-      return moved;
-    }
-  }
-  while (receive_.Room() > 0) {
-    const auto block = receive_.BackBlock();
-    const ssize_t got = read(in_fd_, block.data(), block.size());
-    if (got > 0) {
-      receive_.Commit(static_cast<size_t>(got));  // read on: an end right behind the bytes shows now
-      moved = true;
-    } else if (got < 0 && errno == EINTR) {
-      continue;
-    } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      break;
-    } else {
-      Lose();  // EOF, EIO, ECONNRESET
       break;
     }
   }

@@ -4,6 +4,7 @@
 // Pump() may be told how long it may wait for the line.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace ky {
@@ -56,6 +57,20 @@ class Port {
   virtual void Pump(int wait_ms) = 0;
   // The descriptor to wait on for line input, or -1.
   virtual int WaitDescriptor() const = 0;
+
+  // Bulk use of the line, for file transfers. What is queued or buffered
+  // goes first; the device layers then hand bytes straight between the
+  // device and the caller's memory, in as few system calls as the device
+  // allows. Here, for lines without such a path: through the byte queue.
+  //
+  // Hands over as many of `bytes` as the line takes now, without waiting;
+  // the count taken.
+  virtual size_t Send(std::span<const uint8_t> bytes);
+  // Takes received bytes into `into` without waiting; the count (0: none).
+  virtual size_t Take(std::span<uint8_t> into);
+  // Waits at most `wait_ms` for input, and with `for_room` also for the
+  // line to take more of what Send() left; no wait when input is at hand.
+  virtual void Await(int wait_ms, bool for_room);
 
   // The caller's window size and terminal name, on lines that learn them.
   virtual PeerTerminal Peer() const { return {}; }

@@ -107,6 +107,58 @@ void TelnetPort::Pump(int wait_ms) {
   }
 }
 
+size_t TelnetPort::Send(std::span<const uint8_t> bytes) {
+  SendAnswers();
+  if (!answers_.empty()) return 0;  // negotiation goes first
+  if (!codec_.On()) return line_->Send(bytes);  // nothing to encode
+  // One byte of the device's room stays free for the second half of a
+  // doubled byte that the device takes only in part.
+  const size_t room = line_->TransmitRoom();
+  if (room < 2) return line_->Send({});
+  const auto piece = bytes.first(std::min(bytes.size(), room - 1));
+  wire_.clear();
+  codec_.Encode(piece, wire_);
+  const size_t sent = line_->Send(std::span<const uint8_t>(wire_).first(std::min(wire_.size(), room - 1)));
+  // Counts back from the end what the device left.
+  size_t taken = piece.size();
+  size_t left = wire_.size() - sent;
+  while (left > 0) {
+    const TelnetCodec::Encoded encoded = codec_.Encode(piece[--taken]);
+    if (encoded.size <= left) {
+      left -= encoded.size;
+      continue;
+    }
+    // The byte went out in part: its second half follows through the
+    // device's queue, and a flush of that queue still owes it.
+    Queued(queued_count_++) = {encoded.bytes[0], Sent::kPairStart};
+    Queue(encoded.bytes[1], Sent::kData);
+    ++taken;
+    left = 0;
+  }
+  return taken;
+}
+
+size_t TelnetPort::Take(std::span<uint8_t> into) {
+  if (!received_.Empty() || into.empty()) return received_.PopInto(into);
+  if (codec_.Off()) return line_->Take(into);  // nothing to decode
+  wire_.resize(into.size());
+  wire_.resize(line_->Take(wire_));
+  data_.clear();
+  codec_.Decode(wire_, data_);
+  SendAnswers();
+  const size_t count = std::min(data_.size(), into.size());
+  std::copy_n(data_.begin(), count, into.begin());
+  // The first byte after a lone IAC may come with the next piece: keep it.
+  for (size_t i = count; i < data_.size(); ++i) received_.Push(data_[i]);
+  return count;
+}
+
+void TelnetPort::Await(int wait_ms, bool for_room) {
+  SendAnswers();
+  if (!received_.Empty()) return;
+  line_->Await(wait_ms, for_room);
+}
+
 void TelnetPort::FlushReceive() {
   received_.Clear();
   while (line_->Ready()) {

@@ -49,6 +49,11 @@ class TelnetPort final : public Port {
   // pair gets the rest, so it never reads the next data as a command.
   void FlushTransmit() override;
   void Pump(int wait_ms) override;
+  // Data passes the codec in bulk; once the peer has shown it is no telnet
+  // client, straight through to the device layer.
+  size_t Send(std::span<const uint8_t> bytes) override;
+  size_t Take(std::span<uint8_t> into) override;
+  void Await(int wait_ms, bool for_room) override;
   int WaitDescriptor() const override { return line_->WaitDescriptor(); }
   PeerTerminal Peer() const override { return codec_.Peer(); }
   void Deactivate() override { line_->Deactivate(); }

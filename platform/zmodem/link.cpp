@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 
 namespace ky::zmodem {
@@ -52,45 +51,6 @@ size_t FdLink::Write(std::span<const uint8_t> bytes) {
     break;
   }
   return done;
-}
-
-PortLink::PortLink(Port& port) : port_(port) {
-  const uint32_t speed = port.ReadSettings().speed;
-  queue_limit_ = std::clamp<size_t>(speed / 40, kLeastQueue, Port::kTransmitBufferSize);
-}
-
-void PortLink::Wait(int wait_ms, bool want_write) {
-  // Bytes taken in while writing already wait in the port: the descriptor
-  // has nothing more to say about them, so a wait would sleep its full time
-  // with the answer at hand. Below the in-flight limit the engine may write
-  // on at once: waiting here would cost a pause for every queueful on a fast
-  // line.
-  if (port_.Ready() || (want_write && Queued() < queue_limit_)) {
-    port_.Pump(0);
-    return;
-  }
-  // The port moves queued bytes out while it waits for input.
-  port_.Pump(want_write ? std::min(wait_ms, 5) : wait_ms);
-}
-
-size_t PortLink::Read(std::span<uint8_t> into) {
-  size_t n = 0;
-  while (n < into.size() && port_.Ready()) into[n++] = port_.Get();
-  return n;
-}
-
-size_t PortLink::Queued() const {
-  return Port::kTransmitBufferSize - std::min(port_.TransmitRoom(), Port::kTransmitBufferSize);
-}
-
-size_t PortLink::Write(std::span<const uint8_t> bytes) {
-  const size_t queued = Queued();
-  if (queued >= queue_limit_) return 0;
-  const size_t can = std::min(bytes.size(), queue_limit_ - queued);
-  size_t n = 0;
-  while (n < can && port_.Put(bytes[n])) ++n;
-  port_.Pump(0);
-  return n;
 }
 
 }  // namespace ky::zmodem

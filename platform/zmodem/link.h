@@ -49,28 +49,24 @@ class FdLink final : public Link {
   bool up_ = true;
 };
 
-// The door's modem line. Keeps no more than about a quarter second of data
-// (at the line's speed) in the port's transmit queue, so that what is in
-// flight when the receiver asks for a repeat stays small; but never less
-// than four blocks, so that a fast line is fed a few KiB per system call
-// (the sender's window, measured from what the receiver confirms, bounds
-// what is in flight once the transfer runs).
+// The door's modem line, used as kyzm uses its descriptors: the port's bulk
+// operations write as much as the device takes in one call and read only
+// what it has said waits. The sender's window, measured from what the
+// receiver confirms, bounds what is in flight.
 class PortLink final : public Link {
  public:
-  static constexpr size_t kLeastQueue = 4096;
+  explicit PortLink(Port& port) : port_(port) {}
 
-  explicit PortLink(Port& port);
-
-  void Wait(int wait_ms, bool want_write) override;
-  size_t Read(std::span<uint8_t> into) override;
-  size_t Write(std::span<const uint8_t> bytes) override;
+  void Wait(int wait_ms, bool want_write) override { port_.Await(wait_ms, want_write); }
+  size_t Read(std::span<uint8_t> into) override { return port_.Take(into); }
+  size_t Write(std::span<const uint8_t> bytes) override { return port_.Send(bytes); }
   bool Up() const override { return port_.Carrier(); }
+  // Bytes queued in the port (a telnet line's answers, the piece of a
+  // doubled byte) are still on their way.
+  bool Holding() const override { return port_.TransmitRoom() < Port::kTransmitBufferSize; }
 
  private:
-  size_t Queued() const;
-
   Port& port_;
-  size_t queue_limit_;
 };
 
 }  // namespace ky::zmodem

@@ -325,17 +325,17 @@ TEST(TransferLocalMode, SaysThereIsNoLineAndMovesNothing) {
   EXPECT_FALSE(transfer.window().IsOpen());
 }
 
-TEST(PortLinkTest, WaitsOnlyWhenTheQueueIsFull) {
+TEST(PortLinkTest, WaitsOnlyWhenThePortTakesNoMore) {
   MemoryPort port(LineSettings{38400, 0, 8, 1});
   port.SetPeerStalled(true);
   zmodem::PortLink link(port);
-  const std::vector<uint8_t> block(zmodem::PortLink::kLeastQueue + 1, 'x');
-  EXPECT_EQ(link.Write(block), zmodem::PortLink::kLeastQueue);
-  link.Wait(100, true);  // full: wait a little for the line
+  const std::vector<uint8_t> block(Port::kTransmitBufferSize + 1, 'x');
+  EXPECT_EQ(link.Write(block), Port::kTransmitBufferSize);
+  link.Wait(100, true);  // full: wait for the line
   link.Wait(100, false);  // nothing to write: wait for input
   port.FlushTransmit();
   link.Wait(100, true);  // room again: no wait at all
-  EXPECT_EQ(port.PumpWaits(), (std::vector<int>{0, 5, 100, 0}));
+  EXPECT_EQ(port.PumpWaits(), (std::vector<int>{0, 100, 100, 0}));
 }
 
 TEST(TransferKitOfTest, FlowStatesFollowTheLineLayer) {

@@ -36,26 +36,20 @@ class RecordingObserver final : public SessionObserver {
   std::function<bool()> cancel_when;
 };
 
-TEST(PortLinkTest, KeepsAQuarterSecondQueuedButSomeKiBAtLeast) {
-  struct Case {
-    uint32_t speed;
-    size_t queued;
-  };
-  const Case cases[] = {
-      {2400, PortLink::kLeastQueue},
-      {38400, PortLink::kLeastQueue},
-      {230400, 5760},
-      {921600, Port::kTransmitBufferSize},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.speed);
-    MemoryPort port({c.speed, 0, 8, 1});
-    port.SetPeerStalled(true);
-    PortLink link(port);
-    const std::vector<uint8_t> bytes(Port::kTransmitBufferSize + 1, 'x');
-    EXPECT_EQ(link.Write(bytes), c.queued);
-    EXPECT_EQ(link.Write(bytes), 0u);
-  }
+// The link hands the port all it takes and nothing more; bytes the port
+// holds count as not yet sent until they have left.
+TEST(PortLinkTest, WritesWhatThePortTakesAndHoldsUntilItLeaves) {
+  MemoryPort port;
+  port.SetPeerStalled(true);
+  PortLink link(port);
+  const std::vector<uint8_t> bytes(Port::kTransmitBufferSize + 1, 'x');
+  EXPECT_EQ(link.Write(bytes), Port::kTransmitBufferSize);
+  EXPECT_EQ(link.Write(bytes), 0u);
+  EXPECT_TRUE(link.Holding());
+  port.SetPeerStalled(false);
+  EXPECT_EQ(link.Write({}), 0u);
+  EXPECT_FALSE(link.Holding());
+  EXPECT_EQ(port.Sent(), std::string(Port::kTransmitBufferSize, 'x'));
 }
 
 TEST(PortLinkTest, ReadsWhatArrivedAndSeesTheLineGo) {
@@ -89,7 +83,7 @@ TEST(PortLinkTest, AWaitWithInputAtHandDoesNotSleep) {
 // receiver engine of ours fed from what the port sent, one tick per pump.
 TEST(RunSessionTest, SendsOverThePortAndReportsStartMiddleAndEnd) {
   std::mt19937 rng(3);
-  std::vector<uint8_t> data(1 << 20);
+  std::vector<uint8_t> data(2 << 20);
   for (auto& b : data) b = static_cast<uint8_t>(rng());
   MemorySource source({{"PLAYER2.RST", data}});
   MemoryStore store;

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <thread>
+#include <vector>
 
 #include "fakes/descriptor_pair.h"
 #include "fakes/pty_pair.h"
@@ -117,6 +119,57 @@ TEST_F(SocketLineTest, SlowPeerGetsEveryByteInOrder) {
   peer.join();
   EXPECT_GT(refused, 0u);  // the queue did fill up
   EXPECT_TRUE(got == big) << "received " << got.size() << " of " << big.size();
+}
+
+// The line is read only when poll() says input waits: a pump or a wait on
+// a silent line makes no read() call at all.
+TEST_F(SocketLineTest, ReadsOnlyWhatPollReports) {
+  auto& line = dynamic_cast<DescriptorLine&>(*port_);
+  port_->Pump(0);
+  port_->Await(0, false);
+  uint8_t into[64];
+  EXPECT_EQ(port_->Take(into), 0u);
+  EXPECT_EQ(line.ReadCalls(), 0u);
+  ASSERT_EQ(write(caller_.Get(), "k", 1), 1);
+  port_->Pump(1000);
+  EXPECT_EQ(port_->Get(), 'k');
+  EXPECT_EQ(line.ReadCalls(), 1u);
+}
+
+// A transfer's bulk operations: one write() takes what the socket holds,
+// the rest stays with the caller; one read() takes all that waits, and the
+// peer's end shows right behind its last bytes.
+TEST_F(SocketLineTest, BulkSendAndTakeUseOneCallEach) {
+  auto& line = dynamic_cast<DescriptorLine&>(*port_);
+  std::vector<uint8_t> big(4 << 20);
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7);
+  const size_t sent = port_->Send(big);
+  EXPECT_GT(sent, 0u);
+  EXPECT_LT(sent, big.size());
+  EXPECT_EQ(line.WriteCalls(), 1u);
+  EXPECT_EQ(port_->Send(std::span(big).subspan(sent)), 0u);  // full: nothing taken
+  EXPECT_EQ(ReadPeer(caller_.Get(), sent), std::string(big.begin(), big.begin() + static_cast<long>(sent)));
+
+  const std::string upload(3000, 'u');
+  ASSERT_EQ(write(caller_.Get(), upload.data(), upload.size()), 3000);
+  caller_.Reset();
+  std::vector<uint8_t> into(65536);
+  const uint64_t reads = line.ReadCalls();
+  port_->Await(1000, false);
+  EXPECT_EQ(port_->Take(into), upload.size());
+  EXPECT_EQ(line.ReadCalls(), reads + 1);
+  EXPECT_TRUE(port_->Carrier());
+  port_->Await(1000, false);
+  EXPECT_EQ(port_->Take(into), 0u);
+  EXPECT_FALSE(port_->Carrier());
+}
+
+// What the kit queued goes out before a transfer's bytes.
+TEST_F(SocketLineTest, QueuedBytesGoBeforeSentOnes) {
+  port_->Put('a');
+  const std::string rest = "bc";
+  EXPECT_EQ(port_->Send(std::span(reinterpret_cast<const uint8_t*>(rest.data()), rest.size())), 2u);
+  EXPECT_EQ(ReadPeer(caller_.Get(), 3), "abc");
 }
 
 TEST_F(SocketLineTest, CloseLeavesTheDescriptorBlockingAsFound) {

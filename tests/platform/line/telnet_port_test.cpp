@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 #include "fakes/descriptor_pair.h"
@@ -91,6 +92,31 @@ TEST(TelnetPortTest, FlushingTheOutputFinishesWhatThePeerHasHalfOf) {
     line.port->Pump(0);
     EXPECT_EQ(line.device->Sent(), c.sent);
   }
+}
+
+// In bulk, 255 goes out twice as well, also when the device takes only the
+// first half of the pair; and doubled 255s come in once.
+TEST(TelnetPortTest, BulkDataPassesTheCodecAndAPairCutInTwoIsFinished) {
+  Fixture line;
+  line.device->Feed("\xff\xfd\x00"s);  // DO BINARY
+  line.Received();
+  line.device->ClearSent();
+  line.device->SetPeerStalled(true);
+  while (line.port->TransmitRoom() > 3) ASSERT_TRUE(line.port->Put('x'));
+  const std::string data = "a\xff" "b"s;
+  const auto bytes = std::span(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+  EXPECT_EQ(line.port->Send(bytes), 2u);  // the device had room for "a", 255 and its double
+  EXPECT_EQ(line.port->Send(bytes.subspan(2)), 0u);
+  line.device->SetPeerStalled(false);
+  line.port->Pump(0);
+  EXPECT_EQ(line.port->Send(bytes.subspan(2)), 1u);
+  const std::string sent = line.device->Sent();
+  EXPECT_EQ(sent.substr(sent.size() - 4), "a\xff\xff" "b"s);
+
+  line.device->Feed("x\xff\xffy\xff\xfb\x18z"s);
+  uint8_t into[16];
+  const size_t got = line.port->Take(into);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(into), got), "x\xffyz"s);
 }
 
 TEST(TelnetPortTest, FlushingTheInputKeepsACommandCutInTwoWhole) {
