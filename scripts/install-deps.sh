@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev    # tests and benchmarks
   libncurses-dev zlib1g-dev                     # the sysop's screen; the 32-bit CRC
   lrzsz tmux socat python3 strace               # peers of the end-to-end tests; counting system calls
+  zssh inetutils-telnet                         # ztelnet, a telnet client with Zmodem, as a caller's program
   man-db groff-base                             # checking the manual pages
 )
 

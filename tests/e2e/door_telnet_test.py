@@ -12,10 +12,10 @@ import subprocess
 import time
 import unittest
 
-from door_session import KYDOOR, MENU_PROMPT, DoorTestCase, door_sys
+from door_session import DEADLINE, KYDOOR, MENU_PROMPT, DoorTestCase, door_sys
 from door_session import Caller
 from kytest import HAVE_NPM, NPM_LIBRARIES, SOURCE, npm_receiver, program
-from telnet_peer import BINARY, DO, ECHO, NAWS, SGA, WILL, TelnetCaller
+from telnet_peer import BINARY, DO, ECHO, NAWS, SGA, WILL, TelnetCaller, ZtelnetCaller, spawn_ztelnet
 
 GAME_PROMPT = b"  - "
 EVERY_BYTE = bytes(range(256)) * 40 + b"\xff" * 3000 + bytes(range(255, -1, -1)) * 8 + b"\r\0\r\n\xff\xfd\x01"
@@ -42,6 +42,17 @@ class DoorTelnetTest(DoorTestCase):
         with socket.create_server(("127.0.0.1", 0)) as server:
             caller_end = socket.create_connection(server.getsockname())
             door_end = server.accept()[0]
+        process = self.start_door(how, door_end)
+        if telnet_client:
+            caller = TelnetCaller(self, caller_end.detach(), process, **client)
+        else:
+            caller = Caller(self, caller_end.detach(), process)
+        self.addCleanup(caller.hang_up)
+        return caller
+
+    def start_door(self, how, door_end):
+        """Starts the door on the accepted connection, handed over `how`; the
+        door's process."""
         env = dict(os.environ)
         for name in ("KYDOOR_LINE", "KYDOOR_TELNET"):
             env.pop(name, None)
@@ -57,12 +68,7 @@ class DoorTelnetTest(DoorTestCase):
                                    stderr=subprocess.DEVNULL, pass_fds=(door_end.fileno(),))
         door_end.close()
         self.addCleanup(self.stop, process)
-        if telnet_client:
-            caller = TelnetCaller(self, caller_end.detach(), process, **client)
-        else:
-            caller = Caller(self, caller_end.detach(), process)
-        self.addCleanup(caller.hang_up)
-        return caller
+        return process
 
     def assert_waits(self, caller, text, seconds=0.5):
         """Nothing that the door sends for a moment holds `text`."""
@@ -166,6 +172,26 @@ class DoorTelnetTest(DoorTestCase):
         self.download_and_upload(caller)
         caller.type(b"Q\r")
         caller.expect(b"")  # the door ends and socat closes the connection
+
+    @unittest.skipUnless(shutil.which("ztelnet") and shutil.which("telnet"), "ztelnet is not installed")
+    def test_ztelnet_caller(self):
+        """ztelnet, a telnet client with Zmodem, on a DOOR32.SYS telnet line:
+        its escape key leads to its own prompt, where rz and sz run on the
+        connection."""
+        with socket.create_server(("127.0.0.1", 0)) as server:
+            client, terminal = spawn_ztelnet(server.getsockname(), self.path("caller"))
+            server.settimeout(DEADLINE)
+            try:
+                door_end = server.accept()[0]
+            except OSError:
+                os.kill(client, 9)
+                os.waitpid(client, 0)
+                raise
+        caller = ZtelnetCaller(self, terminal, self.start_door("door32", door_end), client)
+        self.addCleanup(caller.hang_up)
+        self.through_the_opening_screens(caller)
+        self.download_and_upload(caller)
+        self.quit_without_stray_keys(caller)
 
     @unittest.skipUnless(HAVE_NPM, "npm is not installed")
     def test_browser_terminal_zmodem_libraries(self):

@@ -3,12 +3,17 @@ door's own codec: it negotiates as telnet clients do when they connect, reports
 its window size, sends Enter as CR NUL or CR LF when it does not send binary,
 doubles byte 255, takes the door's commands out of what it shows, and runs rz or
 sz behind that layer, as a telnet client with Zmodem does."""
+import fcntl
 import os
+import pty
+import re
 import select
+import struct
 import subprocess
+import termios
 import time
 
-from door_session import Caller
+from door_session import DEADLINE, Caller
 
 IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
 BINARY, ECHO, SGA, TTYPE, NAWS, LINEMODE = 0, 1, 3, 24, 31, 34
@@ -165,3 +170,59 @@ class TelnetCaller(Caller):
                 pass
         self.received += pending  # what came after the program: the door's screens again
         return rc, stderr
+
+
+def spawn_ztelnet(address, folder, window=(80, 25)):
+    """Starts ztelnet (Debian's zssh around the system's telnet client),
+    connecting to `address`, in `folder`, on a pseudo-terminal that stands
+    for the caller's terminal; returns its process id and the terminal."""
+    pid, terminal = pty.fork()
+    if pid == 0:
+        try:
+            os.chdir(folder)
+            os.execvp("ztelnet", ["ztelnet", address[0], str(address[1])])
+        finally:
+            os._exit(127)
+    fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", window[1], window[0], 0, 0))
+    return pid, terminal
+
+
+class ZtelnetCaller(Caller):
+    """A caller at ztelnet's terminal. Its escape key (Ctrl-Space, NUL)
+    switches to ztelnet's own prompt, where rz and sz run in its folder
+    against the other end; when they end it is back on the connection."""
+
+    ESCAPE = b"\0"
+    PROMPT = b"zssh > "
+    OUTCOME = re.compile(rb"\nTransfer (\w+)")
+
+    def __init__(self, test, terminal, process, client):
+        super().__init__(test, terminal, process)
+        self.client = client
+
+    def resize(self, columns, rows):
+        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+
+    def run_program(self, command, cwd=None):
+        """Runs rz or sz (`command`) at ztelnet's prompt, in ztelnet's folder,
+        until it says how the transfer ended. ztelnet passes no exit status
+        on, so the program's own last words are the outcome, and -q, which
+        silences them, is left out. Returns (0 or 1, what the program showed)."""
+        self.type(self.ESCAPE)
+        self.expect(self.PROMPT)
+        self.type(" ".join(word for word in command if word != "-q").encode() + b"\r")
+        end = time.monotonic() + DEADLINE * 3
+        while not self.OUTCOME.search(self.received, self.mark):
+            if not self.read_more(end) and time.monotonic() >= end:
+                self.test.fail("ztelnet never ended %s: %r" % (command[0], self.received[self.mark:][-1500:]))
+        outcome = self.OUTCOME.search(self.received, self.mark)
+        shown = self.received[self.mark:outcome.end()]
+        self.mark = outcome.end()
+        return (0 if outcome.group(1) == b"complete" else 1), shown
+
+    def hang_up(self):
+        if self.client is not None:
+            os.kill(self.client, 9)
+            os.waitpid(self.client, 0)
+            self.client = None
+        super().hang_up()
