@@ -52,7 +52,19 @@ std::string LockedFile::ReadRecord(size_t size, std::string_view place) const {
 }
 
 void LockedFile::WriteRecord(std::string_view bytes, std::string_view place) const {
-  if (const int err = WriteAllAt(fd_.Get(), bytes, 0); err != 0) FailWithErrno(err, place, name_);
+  // A full disk or a file-size limit can stop the write midway. The record
+  // as it stood is put back then, over the part that went in, so the file
+  // holds one whole record, never the front of the new one on the old one.
+  std::string old(bytes.size(), '\0');
+  const ssize_t got = ReadUpToAt(fd_.Get(), old, 0);
+  if (got < 0) FailWithErrno(errno, place, name_);
+  old.resize(static_cast<size_t>(got));
+  const int err = WriteAllAt(fd_.Get(), bytes, 0);
+  if (err == 0) return;
+  // Where the new bytes went in, the old ones go in again, so this write
+  // stops where the first did; its own failure adds nothing to report.
+  static_cast<void>(WriteAllAt(fd_.Get(), old, 0));
+  FailWithErrno(err, place, name_);
 }
 
 bool CreateFileIfMissing(std::string_view name, std::string_view bytes, std::string_view place) {

@@ -26,7 +26,8 @@ class LockedFile {
   // The whole file, which must be exactly `size` bytes long (error 100
   // otherwise): a record is never taken from a file of the wrong size.
   std::string ReadRecord(size_t size, std::string_view place) const;
-  // Writes the record at offset 0.
+  // Writes the record at offset 0; a write that fails midway leaves the
+  // record that was there before.
   void WriteRecord(std::string_view bytes, std::string_view place) const;
 
  private:

@@ -147,6 +147,49 @@ TEST(RegistryFiles, FullDiskWhileCreatingIsDiskWriteErrorAndLeavesNoFile) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }
 
+// A write that goes in only in part (a file-size limit below the record's
+// end stops it midway, as a full disk can) leaves the old record whole, and
+// is reported as a disk write error.
+TEST(RegistryFiles, ARecordWrittenOnlyInPartLeavesTheOldOneWhole) {
+  const struct {
+    const char* file;
+    void (*update)(const char* text);
+    const char* place;
+  } cases[] = {
+      {"PUSER1.DAT",
+       [](const char* text) {
+         UpdatePlayerNames(1, [text](PlayerNameRecord& r) { r.Names.fill(text); });
+       },
+       "WritePlayerNames, PUSER1.DAT"},
+      {"BUSER1.DAT",
+       [](const char* text) {
+         UpdatePlayerOptions(1, [text](PlayerOptionRecord& r) {
+           for (auto& entry : r.Entries) entry.Alias = text;
+         });
+       },
+       "WritePlayerOptions, BUSER1.DAT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    ScratchDir dir(true);
+    EnsureAndReadGame(1, [] {});
+    c.update("Old Text");
+    const std::string before = ScratchDir::Read(dir / c.file);
+    const int status = RunUnderFileSizeLimit(100, [&c] {
+      try {
+        c.update("New Text");
+      } catch (const RuntimeError& error) {
+        return error.Number() == 101 && error.Place() == c.place ? 0 : 2;
+      }
+      return 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ScratchDir::Read(dir / c.file), before);
+    c.update("New Text");  // with no limit, the same write goes through
+    EXPECT_NE(ScratchDir::Read(dir / c.file), before);
+  }
+}
+
 TEST(RegistryFiles, MissingOrUnopenableFilesAreFatal) {
   ScratchDir dir(true);
   ExpectFatal([] { ReadPlayerNames(1); }, 2, "ReadPlayerNames, PUSER1.DAT");
