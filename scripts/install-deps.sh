@@ -9,6 +9,7 @@ packages=(
   libncurses-dev zlib1g-dev                     # the sysop's screen; the 32-bit CRC
   lrzsz tmux socat python3 strace               # peers of the end-to-end tests; counting system calls
   zssh inetutils-telnet                         # ztelnet, a telnet client with Zmodem, as a caller's program
+  systemd                                       # systemd-socket-activate: the guide's socket units, tested
   man-db groff-base                             # checking the manual pages
 )
 

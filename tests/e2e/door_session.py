@@ -96,6 +96,11 @@ class Caller:
     def type(self, keys):
         os.write(self.fd, keys if isinstance(keys, bytes) else keys.encode("cp437"))
 
+    def run_program(self, command, cwd, timeout=30):
+        """Runs rz or sz on the caller's line until it ends; (exit status, what it wrote on standard error)."""
+        run = subprocess.run(command, cwd=cwd, stdin=self.fd, stdout=self.fd, stderr=subprocess.PIPE, timeout=timeout)
+        return run.returncode, run.stderr
+
     def answer(self, prompt, keys):
         """Waits for the prompt, then types; returns what came before the prompt."""
         before = self.expect(prompt)

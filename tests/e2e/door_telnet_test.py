@@ -9,6 +9,7 @@ import re
 import shutil
 import socket
 import subprocess
+import textwrap
 import time
 import unittest
 
@@ -141,37 +142,170 @@ class DoorTelnetTest(DoorTestCase):
                 self.quit_without_stray_keys(caller)
 
 
-    @unittest.skipUnless(shutil.which("socat"), "socat is not installed")
-    def test_guide_recipe_door_as_its_own_telnet_service(self):
-        """The sysop's guide's script and socat line, as written there, with
-        the guide's paths and port put where this test keeps them."""
+    # --- the sysop's guide's recipes, run as written there ----------------------
+    def guide_part(self, heading):
+        """The text of the sysop's guide from the heading to the next one."""
         with open(os.path.join(SOURCE, "docs", "SYSOP.md")) as f:
             guide = f.read()
-        script = re.search(r"```sh\n(#!/bin/sh\n# /srv/kyran/telnet-door.sh:.*?)```", guide, re.S).group(1)
-        socat_line = re.search(r"^    (socat TCP-LISTEN:2323,\S+ EXEC:/srv/kyran/telnet-door.sh)$", guide, re.M).group(1)
-        # The script names the caller by address: Ann's empire holds that name.
-        self.set_names(2, {**{m: "Player %d" % m for m in range(1, 10)}, 5: "Caller 127.0.0.1"})
+        return re.search(r"^#+ %s.*?(?=^##)" % re.escape(heading), guide, re.S | re.M).group(0)
+
+    def in_scratch(self, text):
+        """The guide's places put where this test keeps them."""
+        return text.replace("/usr/local/bin/kydoor", KYDOOR).replace("/srv/kyran", self.dir).replace(
+            "/srv/bbs", self.path("bbs"))
+
+    def guide_script(self, heading, name, first_line=""):
+        """The sh script of the guide's part under `heading` (the one whose
+        text starts with `first_line`), written to `name` in the scratch
+        board; its path."""
+        blocks = re.findall(r"```sh\n(.*?)```", self.guide_part(heading), re.S)
+        script = next(textwrap.dedent(b) for b in blocks if textwrap.dedent(b).startswith("#!/bin/sh\n" + first_line))
+        return self.write(name, self.in_scratch(script), 0o755)
+
+    def board_environment(self):
+        """The environment a board starts the door in: the installed programs
+        on the PATH, no line settings of the test's own."""
+        env = {k: v for k, v in os.environ.items() if k not in ("KYDOOR_LINE", "KYDOOR_TELNET")}
+        env["PATH"] = os.path.dirname(KYDOOR) + os.pathsep + env.get("PATH", "")
+        env["KYDOOR_CHARSET"] = "cp437"
+        return env
+
+    def start_by_board(self, command, caller_type=Caller, caller_end=None, **popen):
+        """Runs the board's door command; the caller on `caller_end`."""
+        popen.setdefault("stdin", subprocess.DEVNULL)
+        popen.setdefault("stdout", subprocess.PIPE)
+        process = subprocess.Popen(command, cwd=self.dir, env=self.board_environment(), stderr=subprocess.DEVNULL,
+                                   **popen)
+        self.addCleanup(self.stop, process)
+        caller = caller_type(self, caller_end.detach(), process)
+        self.addCleanup(caller.hang_up)
+        return caller
+
+    def connect_when_listening(self, port):
+        """The caller's connection to a service starting on the port."""
+        end = time.monotonic() + DEADLINE
+        while True:
+            try:
+                return socket.create_connection(("127.0.0.1", port))
+            except ConnectionRefusedError:
+                if time.monotonic() > end:
+                    raise
+                time.sleep(0.05)
+
+    def free_port(self):
         with socket.socket() as probe:
             probe.bind(("127.0.0.1", 0))
-            port = probe.getsockname()[1]
-        script = script.replace("/usr/local/bin/kydoor", KYDOOR).replace("/srv/kyran", self.dir)
-        self.write("telnet-door.sh", script, 0o755)
-        command = socat_line.replace("/srv/kyran", self.dir).replace("2323", "%d,bind=127.0.0.1" % port).split()
-        env = dict(os.environ, KYDOOR_CHARSET="cp437")
-        socat = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(lambda: (socat.kill(), socat.wait()))
-        for _ in range(100):
-            try:
-                connection = socket.create_connection(("127.0.0.1", port))
-                break
-            except ConnectionRefusedError:
-                time.sleep(0.05)
-        caller = TelnetCaller(self, connection.detach(), None)
+            return probe.getsockname()[1]
+
+    def board_recipe_visit(self, caller):
+        """A caller on a clean line: through the opening screens, a download
+        and an upload of every byte value, and back to the board."""
+        self.enter_menu(caller)
+        self.download_and_upload(caller)
+        self.quit(caller)
+
+    def test_guide_recipe_0_door32_sys(self):
+        command = re.search(r"^    (cd /srv/kyran && exec kydoor /3/srv/bbs/node1)$",
+                            self.guide_part("Recipe 0:"), re.M).group(1)
+        caller_end, door_end = socket.socketpair()
+        self.write("bbs/node1/door32.sys", door32_sys(door_end.fileno()))
+        caller = self.start_by_board(["sh", "-c", self.in_scratch(command)], TelnetCaller, caller_end,
+                                     pass_fds=(door_end.fileno(),))
+        door_end.close()
+        self.through_the_opening_screens(caller)
+        self.download_and_upload(caller)
+        self.quit_without_stray_keys(caller)
+
+    def test_guide_recipe_1_standard_streams(self):
+        door_command = re.search(r"Door command: `(/srv/kyran/door.sh) %N`", self.guide_part("Recipe 1:")).group(1)
+        script = self.guide_script("Telnet: `KYDOOR_TELNET`", "door.sh", "# /srv/kyran/door.sh NODE")
+        self.assertEqual(self.in_scratch(door_command), script)
+        self.write("bbs/node1/DOOR.SYS", door_sys("Ann Example"))
+        caller_end, door_end = socket.socketpair()
+        caller = self.start_by_board([script, "1"], Caller, caller_end, stdin=door_end, stdout=door_end)
+        door_end.close()
+        self.board_recipe_visit(caller)
+
+    def test_guide_recipe_2_loopback_tcp_port(self):
+        script = self.guide_script("Recipe 2:", "door.sh")
+        self.write("bbs/node1/DOOR.SYS", door_sys("Ann Example"))
+        with socket.create_server(("127.0.0.1", 0)) as board:
+            # The script's ports are 5000 plus the node: node 1 is the board's port here.
+            with open(script) as f:
+                text = f.read()
+            self.assertIn("$((5000 + $1))", text)
+            self.write("door.sh", text.replace("5000", str(board.getsockname()[1] - 1)), 0o755)
+            board.settimeout(DEADLINE)
+            process = subprocess.Popen([script, "1"], cwd=self.dir, env=self.board_environment(),
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            self.addCleanup(self.stop, process)
+            caller = Caller(self, board.accept()[0].detach(), process)
+        self.addCleanup(caller.hang_up)
+        self.board_recipe_visit(caller)
+
+    def test_guide_recipe_3_inherited_socket(self):
+        script = self.guide_script("Recipe 3:", "door.sh")
+        self.write("bbs/node1/DOOR.SYS", door_sys("Ann Example"))
+        caller_end, door_end = socket.socketpair()
+        caller = self.start_by_board([script, "1", str(door_end.fileno())], Caller, caller_end,
+                                     pass_fds=(door_end.fileno(),))
+        door_end.close()
+        self.board_recipe_visit(caller)
+
+    def telnet_service_visit(self, port):
+        """A telnet caller of the guide's telnet service on the port."""
+        # The script names the caller by address: Ann's empire holds that name.
+        self.set_names(2, {**{m: "Player %d" % m for m in range(1, 10)}, 5: "Caller 127.0.0.1"})
+        caller = TelnetCaller(self, self.connect_when_listening(port).detach(), None)
         self.addCleanup(caller.hang_up)
         self.through_the_opening_screens(caller)
         self.download_and_upload(caller)
         caller.type(b"Q\r")
-        caller.expect(b"")  # the door ends and socat closes the connection
+        caller.expect(b"")  # the door ends and the service closes the connection
+
+    @unittest.skipUnless(shutil.which("socat"), "socat is not installed")
+    def test_guide_recipe_4_telnet_service_with_socat(self):
+        """The guide's script and socat line, as written there."""
+        self.guide_script("Recipe 4:", "telnet-door.sh", "# /srv/kyran/telnet-door.sh:")
+        socat_line = re.search(r"^    (socat TCP-LISTEN:2323,\S+ EXEC:/srv/kyran/telnet-door.sh)$",
+                               self.guide_part("Recipe 4:"), re.M).group(1)
+        port = self.free_port()
+        command = self.in_scratch(socat_line).replace("2323", "%d,bind=127.0.0.1" % port).split()
+        socat = subprocess.Popen(command, env=self.board_environment(), stdin=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (socat.kill(), socat.wait()))
+        self.telnet_service_visit(port)
+
+    @unittest.skipUnless(shutil.which("systemd-socket-activate"), "systemd is not installed")
+    def test_guide_recipe_4_telnet_service_with_systemd(self):
+        """The guide's socket and service units: a socket that accepts each
+        connection (Accept=yes) and a service on it as its standard input and
+        output is what systemd-socket-activate --accept --inetd does without
+        systemd as the first process. Its ListenStream port is moved to a free
+        one here, and User= is left to systemd. systemd gives such a service
+        the caller's address in REMOTE_ADDR; systemd-socket-activate does not,
+        so it is set here as systemd would."""
+        part = self.guide_part("Recipe 4:")
+        self.guide_script("Recipe 4:", "telnet-door.sh", "# /srv/kyran/telnet-door.sh:")
+        units = re.findall(r"`/etc/systemd/system/(kyran-telnet@?\.\w+)`:\n\n```ini\n(.*?)```", part, re.S)
+        settings = {}
+        for name, text in units:
+            for line in text.splitlines():
+                if "=" in line:
+                    key, value = line.split("=", 1)
+                    settings[name, key] = value
+        self.assertEqual(settings["kyran-telnet.socket", "Accept"], "yes")
+        for stream in ("StandardInput", "StandardOutput"):
+            self.assertEqual(settings["kyran-telnet@.service", stream], "socket")
+        self.assertEqual(settings["kyran-telnet.socket", "ListenStream"], "2323")
+        port = self.free_port()
+        command = ["systemd-socket-activate", "--accept", "--inetd", "-l", "127.0.0.1:%d" % port,
+                   "-E", "REMOTE_ADDR=127.0.0.1", "-E", "KYDOOR_CHARSET=cp437", "--",
+                   *self.in_scratch(settings["kyran-telnet@.service", "ExecStart"]).split()]
+        service = subprocess.Popen(command, env=self.board_environment(), stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (service.kill(), service.wait()))
+        self.telnet_service_visit(port)
 
     @unittest.skipUnless(shutil.which("ztelnet") and shutil.which("telnet"), "ztelnet is not installed")
     def test_ztelnet_caller(self):
