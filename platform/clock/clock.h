@@ -1,6 +1,7 @@
 #pragma once
 // The time sources of both programs: a tick count at the PC rate of 18.2 per
-// second for inactivity limits, and the local wall-clock date and time.
+// second for inactivity limits (with microseconds for finer measures), and the
+// local wall-clock date and time.
 #include <cstdint>
 
 namespace ky {
@@ -22,6 +23,10 @@ class Clock {
   virtual ~Clock() = default;
   // Ticks since an arbitrary start; never jumps back and never wraps at midnight.
   virtual uint32_t Ticks() const = 0;
+  // Microseconds on the same time line as Ticks(), for measuring what is
+  // shorter than a tick (a round trip on the line); a clock that has
+  // nothing finer gives the start of the current tick.
+  virtual uint64_t Microseconds() const { return uint64_t{Ticks()} * 10'000'000u / 182u; }
   virtual LocalTime Now() const = 0;
 };
 
@@ -29,6 +34,7 @@ class Clock {
 class SystemClock final : public Clock {
  public:
   uint32_t Ticks() const override;
+  uint64_t Microseconds() const override;
   LocalTime Now() const override;
 };
 

@@ -4,11 +4,12 @@
 
 namespace ky {
 
-uint32_t SystemClock::Ticks() const {
+uint32_t SystemClock::Ticks() const { return static_cast<uint32_t>(Microseconds() * 182u / 10'000'000u); }
+
+uint64_t SystemClock::Microseconds() const {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  const uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
-  return static_cast<uint32_t>(ms * 182u / 10000u);
+  return static_cast<uint64_t>(now.tv_sec) * 1'000'000u + static_cast<uint64_t>(now.tv_nsec) / 1000u;
 }
 
 LocalTime LocalTimeAt(int64_t seconds_since_epoch) {

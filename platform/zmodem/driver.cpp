@@ -24,6 +24,12 @@ void SendAll(Engine& engine, Link& link, uint32_t now) {
   }
 }
 
+// The tick count, with the engine told the microseconds of the same moment.
+uint32_t Now(Engine& engine, const Clock& clock) {
+  engine.SetMicroseconds(clock.Microseconds());
+  return clock.Ticks();
+}
+
 void DeliverEvents(Engine& engine, SessionObserver& observer) {
   for (const Event& event : engine.TakeEvents()) observer.OnEvent(event);
 }
@@ -32,12 +38,12 @@ void DeliverEvents(Engine& engine, SessionObserver& observer) {
 
 uint32_t RunSession(Engine& engine, Link& link, const Clock& clock, SessionObserver& observer) {
   std::vector<uint8_t> buffer(65536);
-  uint32_t now = clock.Ticks();
+  uint32_t now = Now(engine, clock);
   engine.Start(now);
   observer.OnStatus(engine, true, false);
   uint32_t next_status = now + kStatusEveryTicks;
   while (!engine.Finished()) {
-    now = clock.Ticks();
+    now = Now(engine, clock);
     if (observer.CancelRequested()) {
       engine.Abort(kStatusCancelRequested, now);
       break;
@@ -53,7 +59,7 @@ uint32_t RunSession(Engine& engine, Link& link, const Clock& clock, SessionObser
     }
     link.Wait(wait_ms, !engine.Output().empty());
     const size_t got = link.Read(buffer);
-    now = clock.Ticks();
+    now = Now(engine, clock);
     if (got > 0) {
       engine.Receive(std::span<const uint8_t>(buffer.data(), got), now);
       SendAll(engine, link, now);

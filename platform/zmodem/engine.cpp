@@ -56,21 +56,29 @@ void Engine::Consumed(size_t count) {
     units_.clear();
     out_head_ = 0;
   } else if (out_head_ >= 65536) {
-    out_.erase(out_.begin(), out_.begin() + static_cast<long>(out_head_));
-    std::erase_if(units_, [&](size_t u) { return u <= out_head_; });
-    for (size_t& u : units_) u -= out_head_;
-    out_head_ = 0;
+    // Cut at the start of a unit, so that the front of the output is always one.
+    size_t cut = 0;
+    for (size_t u : units_) {
+      if (u > out_head_) break;
+      cut = u;
+    }
+    out_.erase(out_.begin(), out_.begin() + static_cast<long>(cut));
+    std::erase_if(units_, [&](size_t u) { return u <= cut; });
+    for (size_t& u : units_) u -= cut;
+    out_head_ -= cut;
   }
 }
 
 void Engine::DropUnsent() {
-  // Keep the unit the driver is in the middle of; a half-sent subpacket
-  // would swallow the header after it.
+  // Keep the unit the driver is in the middle of (a half-sent subpacket
+  // would swallow the header after it); drop those it has not begun.
+  size_t start = 0;
   for (size_t u : units_) {
-    if (u >= out_head_) {
-      out_.resize(u);
+    if (u > out_head_) {
+      out_.resize(start < out_head_ ? u : out_head_);
       break;
     }
+    start = u;
   }
   std::erase_if(units_, [&](size_t u) { return u > out_.size(); });
   if (out_head_ == out_.size()) Consumed(0);

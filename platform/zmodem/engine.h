@@ -116,6 +116,13 @@ class Engine : protected FrameSink {
   virtual void Tick(uint32_t now) = 0;
   // The line is gone (carrier lost, end of input).
   virtual void LineLost(uint32_t now) = 0;
+  // The time in microseconds on the line of the tick count, set by the driver
+  // before each call that passes a tick; without it the engine reckons
+  // from the ticks alone.
+  void SetMicroseconds(uint64_t microseconds) {
+    now_us_ = microseconds;
+    fine_time_ = true;
+  }
   // Ends the session from our side: the cancel sequence, then finished.
   virtual void Abort(uint32_t status, uint32_t now);
 
@@ -148,6 +155,7 @@ class Engine : protected FrameSink {
   void Finish(uint32_t status);
   void SetTimer(uint32_t now, uint32_t ticks) { deadline_ = now + ticks; }
   bool TimerDue(uint32_t now) const { return deadline_ && TickReached(now, *deadline_); }
+  uint64_t NowMicroseconds() const { return fine_time_ ? now_us_ : uint64_t{now_} * 10'000'000u / 182u; }
   // True once the errors in a row pass the settings' limit.
   bool CountError();
 
@@ -165,6 +173,8 @@ class Engine : protected FrameSink {
   std::vector<Event> events_;
   uint32_t last_progress_tick_ = 0;
   uint32_t now_ = 0;
+  uint64_t now_us_ = 0;
+  bool fine_time_ = false;
   uint32_t last_input_ = 0;  // tick of the last bytes received
   int errors_in_a_row_ = 0;
 };

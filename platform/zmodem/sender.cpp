@@ -8,7 +8,7 @@ namespace ky::zmodem {
 namespace {
 
 constexpr size_t kOutputHighWater = 16384;  // engine-side bytes beyond which we stop producing
-constexpr uint16_t kSmallestBlock = 256;
+constexpr uint64_t kTickUs = 10'000'000u / 182u;
 
 }  // namespace
 
@@ -19,7 +19,6 @@ Sender::Sender(const Settings& settings, FileSource& source) : Engine(settings),
 void Sender::Start(uint32_t now) {
   now_ = now;
   progress_.start_tick = now;
-  rate_mark_tick_ = now;
   last_heard_ = now;
   if (!OpenNextFile()) {
     Finish(first_failure_ != 0 ? first_failure_ : kStatusNoFiles);
@@ -47,7 +46,14 @@ void Sender::SendZsinit() {
   resend_at_ = now_ + settings_.handshake_wait;
 }
 
-uint32_t Sender::ProbeWait() const { return std::clamp<uint32_t>(4 * srtt_ + 4, 9, settings_.data_wait); }
+// Four round trips, rounded up to whole ticks, and a tick for the rounding
+// of the deadline; a second until a round trip was measured.
+uint32_t Sender::ProbeWait() const {
+  const uint64_t round_trip = window_.round_trip_us();
+  if (round_trip == 0) return std::min<uint32_t>(18, settings_.data_wait);
+  const uint64_t ticks = (4 * round_trip + kTickUs - 1) / kTickUs + 1;
+  return static_cast<uint32_t>(std::clamp<uint64_t>(ticks, 2, settings_.data_wait));
+}
 
 void Sender::Rearm() {
   if (finished_) {
@@ -61,17 +67,9 @@ void Sender::Rearm() {
   }
 }
 
-void Sender::MeasureRate(uint32_t now) {
-  if (now == rate_mark_tick_) return;
-  if (state_ == State::kData) window_.Measure(acked_total_ - rate_mark_bytes_, now - rate_mark_tick_, block_);
-  rate_mark_tick_ = now;
-  rate_mark_bytes_ = acked_total_;
-}
-
 void Sender::Tick(uint32_t now) {
   now_ = now;
   if (finished_) return;
-  MeasureRate(now);
   if (InFile() && now - last_heard_ >= settings_.data_wait * settings_.data_tries) {
     Abort(kStatusTimedOut, now);
     return;
@@ -188,6 +186,7 @@ void Sender::StreamFrom(uint32_t position) {
   rtt_probe_open_ = false;
   stalled_ = false;
   resend_at_.reset();
+  window_.Resumed(NowMicroseconds());
 }
 
 void Sender::StartData(uint32_t position) {
@@ -196,7 +195,9 @@ void Sender::StartData(uint32_t position) {
   progress_.bytes_transferred = position;
   frame_open_ = false;
   eof_sent_ = false;
-  SetBlock(settings_.block_length);
+  // Each file starts at full length; its own errors shorten it.
+  error_gap_ = {};
+  SizeBlock();
   status_ = kStatusOk;
   errors_in_a_row_ = 0;
   Emit(EventKind::kFileStarted, file_.name, position);
@@ -223,20 +224,23 @@ void Sender::Restart(uint32_t position) {
   // the next ZDATA header as a header.
   EndFrame(kZcrce);
   StreamFrom(position);
-  SetBlock(std::max<uint16_t>(kSmallestBlock, block_ / 2));
-  clean_bytes_ = 0;
+  error_gap_.Error();
+  SizeBlock();
 }
+
+void Sender::SizeBlock() { SetBlock(BlockForErrorGap(error_gap_.Current(), settings_.block_length)); }
 
 void Sender::Acknowledged(uint32_t position) {
   if (position > position_ || position < acked_) return;
-  acked_total_ += position - acked_;
+  const uint64_t now_us = NowMicroseconds();
+  window_.Confirmed(position - acked_, now_us);
   acked_ = position;
   errors_in_a_row_ = 0;
   if (rtt_probe_open_ && position >= rtt_probe_position_) {
-    srtt_ = (3 * srtt_ + (now_ - rtt_probe_tick_)) / 4;
+    window_.RoundTrip(now_us - rtt_probe_us_, rtt_probe_ahead_);
     rtt_probe_open_ = false;
   }
-  if (stalled_ && position_ - acked_ < window_.bytes()) {
+  if (stalled_ && position_ - acked_ < window_.BytesFor(block_)) {
     stalled_ = false;
     resend_at_.reset();
   }
@@ -247,8 +251,12 @@ void Sender::Acknowledged(uint32_t position) {
   }
 }
 
+// A receiver that lost our frame (its ZRPOS was damaged) takes only a header:
+// the ZDATA header either matches its position and the ZCRCW is answered
+// with a ZACK, or it does not and the receiver repeats its ZRPOS.
 void Sender::Probe() {
-  if (!frame_open_) writer_.AppendBinaryHeader(out_, Header::AtPosition(kZdata, position_), crc32_);
+  if (frame_open_) EndFrame(kZcrce);
+  writer_.AppendBinaryHeader(out_, Header::AtPosition(kZdata, position_), crc32_);
   EndFrame(kZcrcw);
   waiting_reply_ = true;
   if (!stalled_ && resend_wait_ == 0) resend_wait_ = ProbeWait();
@@ -260,7 +268,7 @@ void Sender::Probe() {
 void Sender::Pump() {
   block_buffer_.resize(settings_.block_length);
   while (state_ == State::kData && !waiting_reply_ && !finished_ && Output().size() < kOutputHighWater) {
-    if (streaming_ && position_ - acked_ >= window_.bytes()) {
+    if (streaming_ && position_ - acked_ >= window_.BytesFor(block_)) {
       if (!stalled_) {
         stalled_ = true;
         resend_wait_ = ProbeWait();
@@ -287,11 +295,8 @@ void Sender::Pump() {
     MarkUnit();
     position_ += n;
     since_ack_request_ += n;
-    clean_bytes_ += n;
-    if (block_ < settings_.block_length && clean_bytes_ >= 16u * block_) {
-      SetBlock(static_cast<uint16_t>(std::min<uint32_t>(settings_.block_length, block_ * 2u)));
-      clean_bytes_ = 0;
-    }
+    error_gap_.Sent(n);
+    SizeBlock();
     NoteProgress(position_, now_);
     if (!AfterSubpacket(end)) return;
   }
@@ -300,7 +305,7 @@ void Sender::Pump() {
 uint8_t Sender::FrameEndFor(uint32_t length) const {
   if (length < block_) return kZcrce;  // the end of the file
   if (!streaming_) return position_ + length - segment_start_ >= segment_ ? kZcrcw : kZcrcg;
-  return since_ack_request_ + length >= std::max<uint32_t>(block_, window_.bytes() / 4) ? kZcrcq : kZcrcg;
+  return since_ack_request_ + length >= std::max<uint32_t>(block_, window_.BytesFor(block_) / 4) ? kZcrcq : kZcrcg;
 }
 
 bool Sender::AfterSubpacket(uint8_t end) {
@@ -310,7 +315,8 @@ bool Sender::AfterSubpacket(uint8_t end) {
       if (!rtt_probe_open_) {
         rtt_probe_open_ = true;
         rtt_probe_position_ = position_;
-        rtt_probe_tick_ = now_;
+        rtt_probe_us_ = NowMicroseconds();
+        rtt_probe_ahead_ = position_ - acked_;
       }
       return true;
     case kZcrce:

@@ -5,13 +5,15 @@
 // Streaming keeps the data in flight bounded: every subpacket that ends
 // with ZCRCQ asks for a ZACK, and no more than a window of bytes goes out
 // beyond the last position the receiver confirmed. The window follows the
-// rate the receiver confirms (SendWindow), so on a slow line an error costs
-// little more than one ZRPOS, while a fast line is never held back. When the window stays closed, or
-// a damaged header arrives from the receiver, an empty ZCRCW asks the
-// receiver where it stands instead of waiting for a timeout. After each
-// ZRPOS the block length halves (down to 256) and grows back after clean data.
+// rate the receiver confirms and the time its ZACKs take (SendWindow), so on
+// a slow line an error costs little more than the damaged subpacket, while
+// a fast line is never held back. When the window stays closed, or a
+// damaged header arrives from the receiver, a ZDATA header with an empty
+// ZCRCW asks the receiver where it stands instead of waiting for a timeout.
+// The subpacket length follows the gaps between errors (BlockForErrorGap).
 #include <cstdint>
 
+#include "platform/zmodem/block_sizing.h"
 #include "platform/zmodem/engine.h"
 #include "platform/zmodem/send_window.h"
 
@@ -76,8 +78,8 @@ class Sender final : public Engine {
   uint8_t FrameEndFor(uint32_t length) const;
   // After a subpacket: false when the sender must stop pumping.
   bool AfterSubpacket(uint8_t end);
-  // The confirmed rate since the last tick, for the window.
-  void MeasureRate(uint32_t now);
+  // The subpacket length for the errors seen so far.
+  void SizeBlock();
   void SendFileCrc(uint32_t length);
   void FileDone(uint32_t status);
   // Drops the unsent data of the file, closes its frame, and goes on.
@@ -107,16 +109,14 @@ class Sender final : public Engine {
   bool frame_open_ = false;
   bool waiting_reply_ = false;  // a ZCRCW went out: no data until answered
   uint16_t block_ = 1024;
-  uint32_t clean_bytes_ = 0;
+  ErrorGap error_gap_;
 
   SendWindow window_;
-  uint64_t acked_total_ = 0;
-  uint64_t rate_mark_bytes_ = 0;
-  uint32_t rate_mark_tick_ = 0;
+  // The ZCRCQ being timed: its end, when it went out, what was unconfirmed.
   uint32_t rtt_probe_position_ = 0;
-  uint32_t rtt_probe_tick_ = 0;
+  uint64_t rtt_probe_us_ = 0;
+  uint32_t rtt_probe_ahead_ = 0;
   bool rtt_probe_open_ = false;
-  uint32_t srtt_ = 4;  // smoothed ticks from ZCRCQ to its ZACK
 
   uint32_t last_heard_ = 0;
   std::optional<uint32_t> resend_at_;
