@@ -1,5 +1,7 @@
 #include "doorkit/caller_watch.h"
 
+#include <algorithm>
+
 #include "doorkit/output.h"
 #include "doorkit/status_line.h"
 #include "doorkit/timer.h"
@@ -7,16 +9,26 @@
 namespace ky {
 
 void WaitForInput(Kit& kit) {
+  StatusClock status_clock(kit);
   if (kit.caller.LocalMode) {
-    while (!kit.keyboard.KeyPressed()) IdlePass(kit);
+    // Only a key ends this wait: it sleeps until one comes or the minute turns.
+    bool look = true;
+    while (!(look && kit.keyboard.KeyPressed())) look = IdlePass(kit, status_clock.Follow());
     kit.input_tick = kit.clock.Ticks();
     return;
   }
   Timer timer;
   StartTimer(timer, kit.clock);
   const auto input = [&] { return kit.caller_text.KeyReady() || kit.keyboard.KeyPressed(); };
+  // Sleeps until input, carrier loss or the deadline; the line is read
+  // only when the release says something came, never on a timer.
   const auto wait_until = [&](uint32_t seconds) {
-    while (!input() && !SecondsPassed(timer, seconds, kit.clock) && kit.line.CarrierPresent()) IdlePass(kit);
+    bool look = true;
+    while (!(look && (input() || !kit.line.CarrierPresent()))) {
+      const int deadline_ms = MillisecondsUntilSecondsPassed(timer, seconds, kit.clock);
+      if (deadline_ms == 0) return;
+      look = IdlePass(kit, std::min(deadline_ms, status_clock.Follow()));
+    }
   };
   wait_until(kBellAfterSeconds);
   if (!input() && kit.line.CarrierPresent() && SecondsPassed(timer, kBellAfterSeconds, kit.clock)) {

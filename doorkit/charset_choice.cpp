@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "doorkit/charset_probe.h"
+#include "doorkit/timer.h"
 
 namespace ky {
 namespace {
@@ -38,7 +39,8 @@ std::string ChooseCallerCharset(Kit& kit, const char* setting) {
   SendRaw(kit.line, CharsetProbe::kRequest);
   while (!probe.Done() && kit.clock.Ticks() - start < wait && kit.line.CarrierPresent()) {
     while (!probe.Done() && kit.line.CharReady()) probe.Feed(kit.line.ReceiveChar());
-    if (!probe.Done()) IdlePass(kit);
+    const uint32_t waited = kit.clock.Ticks() - start;
+    if (!probe.Done()) IdlePass(kit, MillisecondsForTicks(waited < wait ? wait - waited : 0));
   }
   SendRaw(kit.line, CharsetProbe::kErase);
   kit.caller_text.SetCharset(probe.Verdict());

@@ -2,21 +2,32 @@
 
 #include <vector>
 
+#include "platform/line/hangup_signal.h"
+
 namespace ky {
 
 IdleRelease::IdleRelease(ModemLine& line, const Keyboard* keyboard, PollFunction poll, MonitorServer* monitor)
     : line_(line), keyboard_(keyboard), poll_(std::move(poll)), monitor_(monitor) {}
 
-void IdleRelease::operator()() const {
-  // A negative descriptor is skipped by poll(); with none, it just sleeps the slice.
+bool IdleRelease::operator()(int timeout_ms) const {
+  // A negative descriptor is skipped by poll(); with none, it just sleeps.
   std::vector<pollfd> descriptors = {
       {line_.WaitDescriptor(), POLLIN, 0},
+      {line_.OutputWaitDescriptor(), POLLOUT, 0},
       {keyboard_ != nullptr ? keyboard_->WaitDescriptor() : -1, POLLIN, 0},
+      {HangupWaitDescriptor(), POLLIN, 0},
   };
+  const size_t own = descriptors.size();
   if (monitor_ != nullptr) monitor_->AddWaits(descriptors);
-  if (poll_(descriptors.data(), descriptors.size(), kSliceMs) > 0 && monitor_ != nullptr) {
-    monitor_->HandleWaits(descriptors, 2);
+  const int ready = poll_(descriptors.data(), descriptors.size(), timeout_ms);
+  // An interrupted wait (a signal) is for the loop to look into.
+  if (ready < 0) return true;
+  if (ready == 0) return false;
+  if (monitor_ != nullptr) monitor_->HandleWaits(descriptors, own);
+  for (size_t i = 0; i < own; ++i) {
+    if (descriptors[i].fd >= 0 && descriptors[i].revents != 0) return true;
   }
+  return monitor_ != nullptr && monitor_->KeyWaiting();
 }
 
 }  // namespace ky

@@ -1,8 +1,10 @@
 #pragma once
 // Giving the processor away while the door waits for a key. There is no DOS
-// multitasker to ask on Linux: the release waits in poll() on the caller's
-// line, the sysop's keyboard and the monitor's sockets for one short slice
-// and returns as soon as any has input.
+// multitasker to ask on Linux: the release sleeps in poll() on everything
+// that can give a wait something to do (the caller's line, room on it for
+// queued output, the sysop's keyboard, a hang-up signal, the monitor's
+// sockets) until the waiting loop's next deadline, which the loop computes
+// from the clock; nothing is polled for on a timer.
 #include <poll.h>
 
 #include <cstdint>
@@ -17,20 +19,22 @@ namespace ky {
 // poll(2) or a stand-in for tests.
 using PollFunction = std::function<int(pollfd* descriptors, nfds_t count, int timeout_ms)>;
 
+// The timeout of a wait that only input ends.
+inline constexpr int kNoTimeLimit = -1;
+
 class IdleRelease {
  public:
-  // Input on the line or the keyboard ends the wait at once; the slice only
-  // bounds how late clock-driven work (the bell, the status clock, queued
-  // output) runs. Five wakeups a second keep an idle door under 0.1% of a
-  // core even on machines where a wakeup is costly.
-  static constexpr int kSliceMs = 200;
-
   // `keyboard` and `monitor` may be null (no local keyboard, no monitor).
   IdleRelease(ModemLine& line, const Keyboard* keyboard, PollFunction poll = ::poll, MonitorServer* monitor = nullptr);
 
-  // Waits at most one slice for input on the line, the keyboard or a
-  // monitor, then serves the monitors what the wait found.
-  void operator()() const;
+  // Sleeps until the line has input or room for what is queued, the
+  // keyboard has a key, a hang-up signal arrives or a monitor types, or
+  // until `timeout_ms` pass (negative: no limit); then serves the monitors
+  // what the wait found. True when the waiting loop should look at its
+  // input and carrier again; false when only the time ran out or only a
+  // monitor's own business (connecting, asking, reading) woke it, so the
+  // loop reads nothing in vain.
+  bool operator()(int timeout_ms) const;
 
  private:
   ModemLine& line_;

@@ -2,9 +2,9 @@
 
 namespace ky {
 
-void IdlePass(Kit& kit) {
+bool IdlePass(Kit& kit, int timeout_ms) {
   if (kit.refresh) kit.refresh();
-  if (kit.idle_release) kit.idle_release();
+  return kit.idle_release ? kit.idle_release(timeout_ms) : true;
 }
 
 void LogEvent(Kit& kit, const std::string& event) {

@@ -54,9 +54,11 @@ struct Kit {
   // Brings the sysop's terminal up to date with `screen`; called before
   // every wait and before the program ends. Empty: nothing is shown.
   std::function<void()> refresh;
-  // Gives the processor away for a short slice while a wait finds no input
-  // (IdleRelease). Empty: returns at once.
-  std::function<void()> idle_release;
+  // Gives the processor away while a wait finds no input, until something
+  // arrives or the given milliseconds pass (negative: no limit); true when
+  // the wait should look at its input again, false when only the time ran
+  // out (IdleRelease). Empty: returns true at once.
+  std::function<bool(int timeout_ms)> idle_release;
   // Pauses for the given milliseconds (the kick's farewell). Empty: no pause.
   std::function<void(int milliseconds)> delay;
   // Appends one line to the sysop's door log. Empty: no log.
@@ -69,8 +71,10 @@ struct Kit {
   uint32_t input_tick = 0;
 };
 
-// Shows the screen, then gives one slice away: one pass of a key wait.
-void IdlePass(Kit& kit);
+// Shows the screen, then gives the processor away until input comes or
+// `timeout_ms` pass: one pass of a key wait. True when the wait should look
+// at its input again.
+bool IdlePass(Kit& kit, int timeout_ms);
 
 // One event for the sysop's door log, if there is one.
 void LogEvent(Kit& kit, const std::string& event);

@@ -98,6 +98,8 @@ class ModemLine {
   Port* PortHandle() { return port_; }
   // The descriptor to wait on for the caller's input, or -1.
   int WaitDescriptor() const { return port_ ? port_->WaitDescriptor() : -1; }
+  // The descriptor to wait on for room while output is queued, or -1.
+  int OutputWaitDescriptor() const { return port_ && !closed_ ? port_->OutputWaitDescriptor() : -1; }
 
  private:
   // Sends what is queued until it is gone, the caller is gone or `seconds`

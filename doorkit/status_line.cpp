@@ -1,5 +1,7 @@
 #include "doorkit/status_line.h"
 
+#include <algorithm>
+
 #include "doorkit/door_exit.h"
 #include "doorkit/output.h"
 #include "doorkit/status_layout.h"
@@ -31,6 +33,29 @@ void DrawStatusLine(Kit& kit) {
 void RefreshStatusLine(Kit& kit) {
   const LocalTime now = kit.clock.Now();
   Draw(kit, StatusRefreshLayout(TimeLeft(kit.caller, now), now));
+}
+
+namespace {
+
+int MinuteOfDay(const LocalTime& time) { return time.hour * 60 + time.minute; }
+
+}  // namespace
+
+int MillisecondsToNextMinute(const LocalTime& now) {
+  // The seconds may read 60 in a leap second; the turn is then 0 ms away at most.
+  const int into_minute = std::min(now.second, 59) * 1000 + now.hundredths * 10;
+  return 60000 - into_minute;
+}
+
+StatusClock::StatusClock(Kit& kit) : kit_(kit), shown_minute_(MinuteOfDay(kit.clock.Now())) {}
+
+int StatusClock::Follow() {
+  const LocalTime now = kit_.clock.Now();
+  if (MinuteOfDay(now) != shown_minute_) {
+    shown_minute_ = MinuteOfDay(now);
+    RefreshStatusLine(kit_);
+  }
+  return MillisecondsToNextMinute(now);
 }
 
 void EndDoor(Kit& kit, bool bell) {

@@ -16,4 +16,13 @@ void StartTimer(Timer& timer, const Clock& clock);
 // with 60 it first holds 61 seconds after the start.
 bool SecondsPassed(const Timer& timer, uint32_t seconds, const Clock& clock);
 
+// How long `ticks` clock ticks last, in milliseconds rounded up: a wait of
+// that long on the system's monotonic clock sees the tick count move on by
+// at least `ticks`.
+int MillisecondsForTicks(uint64_t ticks);
+
+// Milliseconds from now until SecondsPassed(timer, seconds) first holds; 0
+// when it holds already.
+int MillisecondsUntilSecondsPassed(const Timer& timer, uint32_t seconds, const Clock& clock);
+
 }  // namespace ky

@@ -30,6 +30,10 @@ bool DescriptorLine::Carrier() {
   return !lost_ && !released_ && !HangupSignalled() && DeviceCarrier();
 }
 
+int DescriptorLine::OutputWaitDescriptor() const {
+  return transmit_.Empty() || deactivated_ || released_ || lost_ ? -1 : out_fd_;
+}
+
 void DescriptorLine::Lose() {
   lost_ = true;
   transmit_.Clear();  // nobody is left to take it

@@ -28,6 +28,7 @@ class DescriptorLine : public Port {
   void FlushTransmit() override { transmit_.Clear(); }
   void Pump(int wait_ms) override;
   int WaitDescriptor() const override { return in_fd_; }
+  int OutputWaitDescriptor() const override;
   void Deactivate() override { deactivated_ = true; }
   size_t Send(std::span<const uint8_t> bytes) override;
   size_t Take(std::span<uint8_t> into) override;

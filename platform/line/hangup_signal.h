@@ -9,5 +9,9 @@ namespace ky {
 void CatchHangupSignals();
 // True once SIGHUP or SIGTERM has arrived.
 bool HangupSignalled();
+// A descriptor that reads as ready from the moment SIGHUP or SIGTERM has
+// arrived, or -1 before CatchHangupSignals: a long wait polls it, so a
+// signal that came just before the wait began still ends it at once.
+int HangupWaitDescriptor();
 
 }  // namespace ky

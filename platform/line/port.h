@@ -57,6 +57,9 @@ class Port {
   virtual void Pump(int wait_ms) = 0;
   // The descriptor to wait on for line input, or -1.
   virtual int WaitDescriptor() const = 0;
+  // The descriptor to wait on for room on the line while bytes are queued
+  // for sending, or -1 when nothing waits to go out.
+  virtual int OutputWaitDescriptor() const { return -1; }
 
   // Bulk use of the line, for file transfers. What is queued or buffered
   // goes first; the device layers then hand bytes straight between the

@@ -55,6 +55,7 @@ class TelnetPort final : public Port {
   size_t Take(std::span<uint8_t> into) override;
   void Await(int wait_ms, bool for_room) override;
   int WaitDescriptor() const override { return line_->WaitDescriptor(); }
+  int OutputWaitDescriptor() const override { return line_->OutputWaitDescriptor(); }
   PeerTerminal Peer() const override { return codec_.Peer(); }
   void Deactivate() override { line_->Deactivate(); }
   void Close() override { line_->Close(); }

@@ -19,11 +19,7 @@ class RegistryWaitTest : public testing::KitTest {
     kit.delay = [this](int ms) {
       delays.push_back(ms);
       clock.AdvanceTicks(static_cast<uint32_t>(ms * kTicksPerSecond / 1000 + 0.5));
-      for (auto due = schedule.begin(); due != schedule.end() && due->first <= Elapsed();) {
-        auto action = std::move(due->second);
-        due = schedule.erase(due);
-        action();
-      }
+      RunDue();
     };
   }
 

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <vector>
 
 #include "fakes/recording_screen.h"
 #include "fakes/memory_port.h"
+#include "platform/line/hangup_signal.h"
 
 namespace ky {
 namespace {
@@ -21,10 +23,11 @@ class DescriptorKeyboard final : public Keyboard {
   int descriptor_;
 };
 
-// A port whose line input arrives on a descriptor.
+// A port whose line input arrives on one descriptor and whose output, while
+// any is queued, waits for room on another.
 class DescriptorPort final : public Port {
  public:
-  explicit DescriptorPort(int descriptor) : descriptor_(descriptor) {}
+  DescriptorPort(int in, int out) : in_(in), out_(out) {}
   LineSettings ReadSettings() override { return {}; }
   void SetModemLines(bool, bool) override {}
   void EnableHardwareFlow(size_t, size_t) override {}
@@ -37,12 +40,16 @@ class DescriptorPort final : public Port {
   void FlushReceive() override {}
   void FlushTransmit() override {}
   void Pump(int) override {}
-  int WaitDescriptor() const override { return descriptor_; }
+  int WaitDescriptor() const override { return in_; }
+  int OutputWaitDescriptor() const override { return queued ? out_ : -1; }
   void Deactivate() override {}
   void Close() override {}
 
+  bool queued = false;
+
  private:
-  int descriptor_;
+  int in_;
+  int out_;
 };
 
 struct PollCall {
@@ -50,43 +57,110 @@ struct PollCall {
   int timeout_ms;
 };
 
-PollFunction Recording(std::vector<PollCall>& calls) {
-  return [&calls](pollfd* descriptors, nfds_t count, int timeout_ms) {
+// Records each call; `ready` sets the events of the descriptor it names
+// and returns what poll() would (`result` when no descriptor is named).
+PollFunction Recording(std::vector<PollCall>& calls, int ready_fd = -1, short events = 0, int result = 0) {
+  return [&calls, ready_fd, events, result](pollfd* descriptors, nfds_t count, int timeout_ms) {
     calls.push_back({{descriptors, descriptors + count}, timeout_ms});
-    return 0;
+    if (ready_fd < 0) return result;
+    for (nfds_t i = 0; i < count; ++i) {
+      if (descriptors[i].fd == ready_fd) descriptors[i].revents = events;
+    }
+    return 1;
   };
 }
 
-TEST(IdleReleaseTest, WaitsOneSliceOnTheLineAndTheKeyboard) {
-  DescriptorPort port(7);
-  ModemLine line(port);
-  CallerInfo remote;
-  remote.LocalMode = false;
-  testing::RecordingScreen screen;
-  line.CommOpen(remote, screen);
-  DescriptorKeyboard keyboard(3);
+class IdleReleaseTest : public ::testing::Test {
+ protected:
+  IdleReleaseTest() {
+    CatchHangupSignals();
+    CallerInfo remote;
+    remote.LocalMode = false;
+    line.CommOpen(remote, screen);
+  }
 
+  DescriptorPort port{7, 8};
+  ModemLine line{port};
+  testing::RecordingScreen screen;
+  DescriptorKeyboard keyboard{3};
+};
+
+TEST_F(IdleReleaseTest, SleepsUntilTheDeadlineOnEverythingThatCanEndTheWait) {
   std::vector<PollCall> calls;
-  IdleRelease release(line, &keyboard, Recording(calls));
-  release();
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].timeout_ms, IdleRelease::kSliceMs);
-  ASSERT_EQ(calls[0].descriptors.size(), 2u);
-  EXPECT_EQ(calls[0].descriptors[0].fd, 7);
-  EXPECT_EQ(calls[0].descriptors[0].events, POLLIN);
-  EXPECT_EQ(calls[0].descriptors[1].fd, 3);
-  EXPECT_EQ(calls[0].descriptors[1].events, POLLIN);
+  const IdleRelease release(line, &keyboard, Recording(calls));
+  EXPECT_FALSE(release(61044));  // only the time ran out: nothing to read
+  port.queued = true;
+  EXPECT_FALSE(release(kNoTimeLimit));
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].timeout_ms, 61044);
+  EXPECT_EQ(calls[1].timeout_ms, kNoTimeLimit);
+  const auto waited = [](const PollCall& call) {
+    std::vector<std::pair<int, short>> waits;
+    for (const pollfd& d : call.descriptors) {
+      if (d.fd >= 0) waits.emplace_back(d.fd, d.events);
+    }
+    return waits;
+  };
+  const int hangup = HangupWaitDescriptor();
+  ASSERT_GE(hangup, 0);
+  using Waits = std::vector<std::pair<int, short>>;
+  EXPECT_EQ(waited(calls[0]), (Waits{{7, POLLIN}, {3, POLLIN}, {hangup, POLLIN}}));
+  // Queued output waits for room on the line too.
+  EXPECT_EQ(waited(calls[1]), (Waits{{7, POLLIN}, {8, POLLOUT}, {3, POLLIN}, {hangup, POLLIN}}));
 }
 
-TEST(IdleReleaseTest, LocalModeWithoutKeyboardStillGivesTheSliceAway) {
-  MemoryPort port;
-  ModemLine line(port);
+TEST_F(IdleReleaseTest, AnythingButTheTimeoutSendsTheLoopToLook) {
+  port.queued = true;
+  const struct {
+    const char* name;
+    int fd;
+    short events;
+    int result;
+    bool look;
+  } cases[] = {
+      {"the caller typed", 7, POLLIN, 0, true},
+      {"the caller hung up", 7, POLLHUP, 0, true},
+      {"room for queued output", 8, POLLOUT, 0, true},
+      {"the sysop typed", 3, POLLIN, 0, true},
+      {"a hang-up signal", HangupWaitDescriptor(), POLLIN, 0, true},
+      {"interrupted by a signal", -1, 0, -1, true},
+      {"the time ran out", -1, 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<PollCall> calls;
+    const IdleRelease release(line, &keyboard, Recording(calls, c.fd, c.events, c.result));
+    EXPECT_EQ(release(60000), c.look) << c.name;
+  }
+}
+
+TEST_F(IdleReleaseTest, LocalModeWithoutKeyboardStillSleeps) {
+  MemoryPort memory;
+  ModemLine local(memory);
   std::vector<PollCall> calls;
-  IdleRelease release(line, nullptr, Recording(calls));
-  release();
+  const IdleRelease release(local, nullptr, Recording(calls));
+  EXPECT_FALSE(release(1500));
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].timeout_ms, IdleRelease::kSliceMs);
-  for (const pollfd& d : calls[0].descriptors) EXPECT_LT(d.fd, 0);
+  EXPECT_EQ(calls[0].timeout_ms, 1500);
+  for (const pollfd& d : calls[0].descriptors) {
+    if (d.fd != HangupWaitDescriptor()) {
+      EXPECT_LT(d.fd, 0);
+    }
+  }
+}
+
+// A signal that comes before the wait begins is not lost: the real poll()
+// returns at once instead of sleeping the whole minute. Nothing else is
+// waited on, so only the signal can end the wait.
+TEST_F(IdleReleaseTest, HangUpSignalBeforeTheWaitEndsItAtOnce) {
+  EXPECT_EXIT(
+      {
+        std::raise(SIGHUP);
+        MemoryPort memory;
+        ModemLine quiet(memory);
+        const IdleRelease release(quiet, nullptr);
+        std::exit(release(60000) && HangupSignalled() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

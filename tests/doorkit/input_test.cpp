@@ -45,6 +45,41 @@ TEST_F(WaitKeyTest, BellLineComesOnceAndRefreshesTheStatusLine) {
   EXPECT_EQ(port.Sent(), "\a\r\n\a\r\n");
 }
 
+// The wait sleeps to its next deadline (the minute on the status clock,
+// then the bell) in one pass each, and a key ends the long sleep at once.
+TEST_F(WaitKeyTest, SleepsToTheNextDeadlineAndInputEndsTheSleep) {
+  Remote();
+  DrawStatusLine(kit);
+  clock.SetNow({2026, 12, 17, 14, 0, 30, 50});
+  At(29.5, [&] { clock.SetNow({2026, 12, 17, 14, 1, 0, 0}); });
+  At(45, [&] { port.Feed("x"); });
+  EXPECT_EQ(WaitKey(kit), 'x');
+  // 29.5 s to the minute; then 61.04 s to the bell, less the 29.5 s passed.
+  ASSERT_EQ(timeouts.size(), 2u);
+  EXPECT_EQ(timeouts[0], 29500);
+  EXPECT_NEAR(timeouts[1], 61044 - 29500, 60);
+  EXPECT_GE(Elapsed(), 45);
+  EXPECT_LT(Elapsed(), 45.1);
+  EXPECT_EQ(kit.screen.Dump(25, 25).substr(73), " 14:01\n");
+  EXPECT_EQ(port.Sent(), "");
+}
+
+// A wait that only timed out reads nothing: the line is pumped when the
+// wait begins, at the bell and when input comes, never at the minute.
+TEST_F(WaitKeyTest, TimedOutPassesDoNotReadTheLine) {
+  Remote();
+  std::vector<double> pumped_at;
+  port.OnPump([&] { pumped_at.push_back(Elapsed()); });
+  At(90, [&] { port.Feed("x"); });
+  EXPECT_EQ(WaitKey(kit), 'x');
+  EXPECT_EQ(port.Sent(), "\a\r\n");
+  ASSERT_FALSE(pumped_at.empty());
+  for (double at : pumped_at) {
+    EXPECT_TRUE(at == 0 || (at > 61 && at < 61.1) || at == Elapsed()) << at;
+  }
+  EXPECT_EQ(idle_passes, 3);  // the minute (fake clock's time stands still), the bell, the key
+}
+
 TEST_F(WaitKeyTest, LostCarrierEndsTheVisitAtOnce) {
   Remote();
   At(10, [&] { port.SetCarrier(false); });

@@ -1,13 +1,18 @@
 #pragma once
 // A door kit over fakes: the fake clock, an in-memory line and a queue of
-// local keys. Every idle pass of a wait moves the clock on by one tick and
-// runs what the test scheduled for that moment, so waits of minutes take
-// no time and nothing sleeps.
+// local keys. An idle pass sleeps as poll() would, on the fake clock: it
+// moves the clock on to the next thing the test scheduled (which it runs,
+// and which ends the pass as input does) or to the pass's timeout, so waits
+// of minutes take no time and nothing sleeps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "doorkit/door_exit.h"
 #include "doorkit/kit.h"
@@ -32,14 +37,27 @@ class KitTest : public ::testing::Test {
     kit.values.StatusName = "Jo Caller";
     kit.values.BoardName = "Kyran Board";
     kit.screen.SetWindow(1, 1, 80, 23);
-    kit.idle_release = [this] {
+    kit.idle_release = [this](int timeout_ms) {
       ++idle_passes;
-      clock.AdvanceTicks(1);
-      for (auto due = schedule.begin(); due != schedule.end() && due->first <= Elapsed();) {
-        auto action = std::move(due->second);
-        due = schedule.erase(due);
-        action();
+      timeouts.push_back(timeout_ms);
+      // The timeout in ticks, to the nearest; the clock moves on by at least
+      // one tick, as a real wait takes time.
+      const uint64_t now = clock.Ticks() - start_ticks;
+      const uint64_t timeout_ticks = std::max<uint64_t>(1, (static_cast<uint64_t>(timeout_ms) * 182u + 5000u) / 10000u);
+      if (schedule.empty()) {
+        if (timeout_ms < 0) throw std::logic_error("a wait without time limit and nothing scheduled to end it");
+        clock.AdvanceTicks(static_cast<uint32_t>(timeout_ticks));
+        return false;
       }
+      const uint64_t next = static_cast<uint64_t>(std::ceil(schedule.begin()->first * kTicksPerSecond));
+      const uint64_t to_next = next > now ? next - now : 1;
+      if (timeout_ms >= 0 && to_next > timeout_ticks) {
+        clock.AdvanceTicks(static_cast<uint32_t>(timeout_ticks));
+        return false;
+      }
+      clock.AdvanceTicks(static_cast<uint32_t>(to_next));
+      RunDue();
+      return true;
     };
     kit.delay = [this](int ms) { delays.push_back(ms); };
     kit.refresh = [this] { ++refreshes; };
@@ -57,6 +75,14 @@ class KitTest : public ::testing::Test {
   double Elapsed() const { return (clock.Ticks() - start_ticks) / kTicksPerSecond; }
   // Runs `action` at the first idle pass at or after `seconds`.
   void At(double seconds, std::function<void()> action) { schedule.emplace(seconds, std::move(action)); }
+  // Runs, in order, what was scheduled up to now.
+  void RunDue() {
+    for (auto due = schedule.begin(); due != schedule.end() && due->first <= Elapsed();) {
+      auto action = std::move(due->second);
+      due = schedule.erase(due);
+      action();
+    }
+  }
 
   // Runs `body`, which must end the door; returns the exit code.
   int ExitCodeOf(const std::function<void()>& body) {
@@ -80,6 +106,8 @@ class KitTest : public ::testing::Test {
   Kit kit{clock, line, screen, keyboard};
   std::multimap<double, std::function<void()>> schedule;
   int idle_passes = 0;
+  // The timeout of every idle pass, in milliseconds.
+  std::vector<int> timeouts;
   int refreshes = 0;
   std::vector<int> delays;
 };

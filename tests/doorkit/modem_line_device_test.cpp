@@ -50,7 +50,7 @@ TEST(ModemLineDeviceTest, UartLayerOnComPortTalksToTheCaller) {
   // The pseudo-terminal hands bytes over asynchronously: wait as the door does.
   const IdleRelease release(line, nullptr);
   bool ready = false;
-  for (int slices = 0; slices < 20 && !(ready = line.CharReady()); ++slices) release();
+  for (int waits = 0; waits < 20 && !(ready = line.CharReady()); ++waits) release(200);
   ASSERT_TRUE(ready);
   EXPECT_EQ(line.ReceiveChar(), 'Q');
   EXPECT_TRUE(line.CarrierPresent());

@@ -69,6 +69,33 @@ TEST_F(StatusLineTest, RefreshWritesOnlyMinutesAndClock) {
   EXPECT_EQ(kit.screen.At(25, 75).ch, '1');
 }
 
+TEST(MinuteTurnTest, MillisecondsToTheNextMinute) {
+  const struct {
+    int second;
+    int hundredths;
+    int ms;
+  } cases[] = {{0, 0, 60000}, {0, 1, 59990}, {30, 50, 29500}, {59, 99, 10}, {60, 0, 1000}};
+  for (const auto& c : cases) {
+    LocalTime now;
+    now.second = c.second;
+    now.hundredths = c.hundredths;
+    EXPECT_EQ(MillisecondsToNextMinute(now), c.ms) << c.second << "." << c.hundredths;
+  }
+}
+
+TEST_F(StatusLineTest, StatusClockRefreshesOnlyWhenTheMinuteTurns) {
+  DrawStatusLine(kit);
+  clock.SetNow({2026, 12, 17, 14, 0, 45, 0});
+  StatusClock status_clock(kit);
+  kit.screen.WriteAt(25, 75, 0x70, "xxxxx");
+  EXPECT_EQ(status_clock.Follow(), 15000);
+  EXPECT_EQ(kit.screen.Dump(25, 25).substr(74), "xxxxx\n");
+  clock.SetNow({2026, 12, 17, 14, 1, 0, 20});
+  EXPECT_EQ(status_clock.Follow(), 59800);
+  EXPECT_EQ(kit.screen.Dump(25, 25).substr(73), " 14:01\n");
+  EXPECT_EQ(kit.screen.Dump(24, 24).substr(64), "Time Left : 59\n");
+}
+
 TEST_F(StatusLineTest, EndDoorTellsTheSysopWhyAndLetsTheLineGo) {
   struct {
     const char* name;

@@ -45,7 +45,7 @@ int RunLineDoor(bool use_fossil) {
       return 0;
     }
     if (!line.CharReady()) {
-      release();
+      release(ky::kNoTimeLimit);
       continue;
     }
     const uint8_t key = line.ReceiveChar();
