@@ -21,10 +21,12 @@ void WaitForInput(Kit& kit) {
   StartTimer(timer, kit.clock);
   const auto input = [&] { return kit.caller_text.KeyReady() || kit.keyboard.KeyPressed(); };
   // Sleeps until input, carrier loss or the deadline; the line is read
-  // only when the release says something came, never on a timer.
+  // only when the release says something came, never on a timer. The
+  // carrier is looked at first: its look reads the line too, and what it
+  // reads must be seen before the next sleep.
   const auto wait_until = [&](uint32_t seconds) {
     bool look = true;
-    while (!(look && (input() || !kit.line.CarrierPresent()))) {
+    while (!(look && (!kit.line.CarrierPresent() || input()))) {
       const int deadline_ms = MillisecondsUntilSecondsPassed(timer, seconds, kit.clock);
       if (deadline_ms == 0) return;
       look = IdlePass(kit, std::min(deadline_ms, status_clock.Follow()));

@@ -10,6 +10,9 @@ IdleRelease::IdleRelease(ModemLine& line, const Keyboard* keyboard, PollFunction
     : line_(line), keyboard_(keyboard), poll_(std::move(poll)), monitor_(monitor) {}
 
 bool IdleRelease::operator()(int timeout_ms) const {
+  // Input already taken off the descriptors would not wake poll().
+  Port* port = line_.PortHandle();
+  if ((port != nullptr && port->Ready()) || (monitor_ != nullptr && monitor_->KeyWaiting())) return true;
   // A negative descriptor is skipped by poll(); with none, it just sleeps.
   std::vector<pollfd> descriptors = {
       {line_.WaitDescriptor(), POLLIN, 0},

@@ -27,7 +27,8 @@ class IdleRelease {
   // `keyboard` and `monitor` may be null (no local keyboard, no monitor).
   IdleRelease(ModemLine& line, const Keyboard* keyboard, PollFunction poll = ::poll, MonitorServer* monitor = nullptr);
 
-  // Sleeps until the line has input or room for what is queued, the
+  // Returns at once when the line or a monitor holds input already; else
+  // sleeps until the line has input or room for what is queued, the
   // keyboard has a key, a hang-up signal arrives or a monitor types, or
   // until `timeout_ms` pass (negative: no limit); then serves the monitors
   // what the wait found. True when the waiting loop should look at its

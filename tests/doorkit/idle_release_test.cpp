@@ -34,7 +34,7 @@ class DescriptorPort final : public Port {
   void EnableSoftwareFlow(size_t, size_t) override {}
   bool Put(uint8_t) override { return true; }
   size_t TransmitRoom() override { return kTransmitBufferSize; }
-  bool Ready() override { return false; }
+  bool Ready() override { return holding_input; }
   uint8_t Get() override { return 255; }
   bool Carrier() override { return true; }
   void FlushReceive() override {}
@@ -46,6 +46,7 @@ class DescriptorPort final : public Port {
   void Close() override {}
 
   bool queued = false;
+  bool holding_input = false;
 
  private:
   int in_;
@@ -131,6 +132,14 @@ TEST_F(IdleReleaseTest, AnythingButTheTimeoutSendsTheLoopToLook) {
     const IdleRelease release(line, &keyboard, Recording(calls, c.fd, c.events, c.result));
     EXPECT_EQ(release(60000), c.look) << c.name;
   }
+}
+
+TEST_F(IdleReleaseTest, InputAlreadyTakenOffTheLineEndsTheWaitWithoutSleeping) {
+  port.holding_input = true;
+  std::vector<PollCall> calls;
+  const IdleRelease release(line, &keyboard, Recording(calls));
+  EXPECT_TRUE(release(60000));
+  EXPECT_TRUE(calls.empty());
 }
 
 TEST_F(IdleReleaseTest, LocalModeWithoutKeyboardStillSleeps) {

@@ -80,6 +80,22 @@ TEST_F(WaitKeyTest, TimedOutPassesDoNotReadTheLine) {
   EXPECT_EQ(idle_passes, 3);  // the minute (fake clock's time stands still), the bell, the key
 }
 
+// A key that comes in while the wait looks at the line (either look reads
+// it) is seen before the wait sleeps, not a minute later at the bell.
+TEST_F(WaitKeyTest, InputThatArrivesWhileTheWaitLooksIsNotSleptThrough) {
+  for (int arrives_at_pump : {1, 2}) {
+    Remote();
+    int pumps = 0;
+    port.OnPump([&] {
+      if (++pumps == arrives_at_pump) port.Feed("x");
+    });
+    const int passes_before = idle_passes;
+    EXPECT_EQ(WaitKey(kit), 'x') << arrives_at_pump;
+    EXPECT_EQ(idle_passes, passes_before) << arrives_at_pump;
+    EXPECT_EQ(port.Sent(), "") << arrives_at_pump;
+  }
+}
+
 TEST_F(WaitKeyTest, LostCarrierEndsTheVisitAtOnce) {
   Remote();
   At(10, [&] { port.SetCarrier(false); });
