@@ -35,8 +35,11 @@ constexpr int kPauseMs = 100;
 // After a transfer the last bytes (the closing "OO", a cancel sequence) go
 // out before the line is flushed: at most this many waits of the line.
 constexpr int kSettleWaits = 40;
-// Waits without input that end a transfer's aftermath (about 200 ms).
-constexpr int kQuietWaits = 4;
+// The quiet that ends a transfer's aftermath when the session measured no
+// round trip of the line.
+constexpr uint32_t kUnmeasuredQuietMs = 200;
+// The longest a transfer's aftermath is thrown away.
+constexpr uint64_t kSettleLimitMs = 2000;
 
 // The free space of the file system that holds `path`, for an unprivileged
 // writer; none when it cannot be told.
@@ -200,14 +203,15 @@ uint32_t FileTransfer::TransferFile(uint8_t /*protocol*/, bool receive, const st
   port->FlushReceive();
   port->FlushTransmit();
 
-  const uint32_t status = Run(*port, receive, path);
+  zmodem::RoundTrip round_trip(zmodem::RoundTrip::LeastQuietMs(port->ReadSettings().speed));
+  const uint32_t status = Run(*port, receive, path, round_trip);
   if (status != 0) {
     kit_.local.Write("\r\nZmodem transfer failed   " + std::to_string(status) + "  \r\n");
   } else {
     kit_.local.Write("\r\nZmodem transfer complete\r\n");
   }
   kit_.local.WriteLine("");
-  SettleLine(*port);
+  SettleLine(*port, round_trip.QuietMs().value_or(kUnmeasuredQuietMs));
   if (receive && status == zmodem::kStatusTooLarge) TellTooLarge();
   return status;
 }
@@ -225,19 +229,19 @@ uint32_t TransferFile(Kit& kit, uint8_t protocol, bool receive, const std::strin
   return status;
 }
 
-uint32_t FileTransfer::Run(Port& port, bool receive, const std::string& path) {
+uint32_t FileTransfer::Run(Port& port, bool receive, const std::string& path, zmodem::RoundTrip& round_trip) {
   zmodem::PortLink link(port);
   const zmodem::Settings settings = DoorZmodemSettings();
   if (receive) {
     UploadStore store(path, kit_.max_upload, upload_room_);
     WindowObserver observer(window_, kit_, port, &store);
     zmodem::Receiver receiver(settings, store);
-    return zmodem::RunSession(receiver, link, kit_.clock, observer);
+    return zmodem::RunSession(receiver, link, kit_.clock, observer, round_trip);
   }
   WindowObserver observer(window_, kit_, port, nullptr);
   zmodem::DiskFileSource source({path});
   zmodem::Sender sender(settings, source);
-  return zmodem::RunSession(sender, link, kit_.clock, observer);
+  return zmodem::RunSession(sender, link, kit_.clock, observer, round_trip);
 }
 
 void FileTransfer::TellTooLarge() {
@@ -246,18 +250,24 @@ void FileTransfer::TellTooLarge() {
   kit_.local.WriteLine(line);
 }
 
-void FileTransfer::SettleLine(Port& port) {
+void FileTransfer::SettleLine(Port& port, uint32_t quiet_ms) {
   for (int waits = 0; waits < kSettleWaits; ++waits) {
     port.Pump(waits == 0 ? 0 : ModemLine::kSendWaitMs);
     if (port.TransmitRoom() >= Port::kTransmitBufferSize || !port.Carrier()) break;
   }
   // The caller's program may still be finishing its side of the session
-  // (the end of a header, a last cancel): that is not input for the menu.
-  // Thrown away until the line has been quiet for a moment.
-  for (int waits = 0, quiet = 0; quiet < kQuietWaits && waits < kSettleWaits && port.Carrier(); ++waits) {
+  // (the "OO", the end of a header, a last cancel): that is not input for
+  // the menu. Thrown away until the line has been quiet for about two of
+  // its round trips, by the clock, so that the menu follows at once; a
+  // caller who keeps sending is cut short after kSettleLimitMs.
+  const uint64_t started_ms = kit_.clock.Microseconds() / 1000;
+  uint64_t heard_ms = started_ms;
+  for (int waits = 0; waits < kSettleWaits && port.Carrier(); ++waits) {
     port.FlushReceive();
-    port.Pump(ModemLine::kSendWaitMs);
-    quiet = port.Ready() ? 0 : quiet + 1;
+    const uint64_t now_ms = kit_.clock.Microseconds() / 1000;
+    if (now_ms - heard_ms >= quiet_ms || now_ms - started_ms >= kSettleLimitMs) break;
+    port.Pump(static_cast<int>(std::min(quiet_ms - (now_ms - heard_ms), kSettleLimitMs - (now_ms - started_ms))));
+    if (port.Ready()) heard_ms = kit_.clock.Microseconds() / 1000;
   }
   port.FlushReceive();
   port.FlushTransmit();

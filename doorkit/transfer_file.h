@@ -24,6 +24,7 @@
 #include "platform/line/hangup_signal.h"
 #include "platform/line/port.h"
 #include "platform/zmodem/engine.h"
+#include "platform/zmodem/round_trip.h"
 
 namespace ky {
 
@@ -99,10 +100,12 @@ class FileTransfer {
   const TransferWindow& window() const { return window_; }
 
  private:
-  uint32_t Run(Port& port, bool receive, const std::string& path);
+  uint32_t Run(Port& port, bool receive, const std::string& path, zmodem::RoundTrip& round_trip);
   // The room of the last upload, for the line that tells why it was refused.
   uint64_t upload_room_ = 0;
-  void SettleLine(Port& port);
+  // Sends what is still queued, then throws the caller's input away until
+  // the line has been quiet for `quiet_ms`.
+  void SettleLine(Port& port, uint32_t quiet_ms);
   void TellTooLarge();
 
   TransferKit kit_;

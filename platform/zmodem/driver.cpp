@@ -12,14 +12,16 @@ constexpr uint32_t kDrainTicks = 37;  // time left to send the last bytes (about
 int TicksToMs(uint32_t ticks) { return static_cast<int>(std::min<uint64_t>(uint64_t{ticks} * 10000 / 182, kLongestWaitMs)); }
 
 // Sends what the engine has, letting it produce more until the line takes
-// no more or the engine has nothing left to say.
-void SendAll(Engine& engine, Link& link, uint32_t now) {
+// no more or the engine has nothing left to say; true when any byte went.
+bool SendAll(Engine& engine, Link& link, uint32_t now) {
+  bool sent = false;
   for (;;) {
     const auto out = engine.Output();
-    if (out.empty()) return;
+    if (out.empty()) return sent;
     const size_t taken = link.Write(out);
     engine.Consumed(taken);
-    if (taken < out.size()) return;
+    sent = sent || taken > 0;
+    if (taken < out.size()) return sent;
     engine.Tick(now);
   }
 }
@@ -30,6 +32,8 @@ uint32_t Now(Engine& engine, const Clock& clock) {
   return clock.Ticks();
 }
 
+uint64_t NowMs(const Clock& clock) { return clock.Microseconds() / 1000; }
+
 void DeliverEvents(Engine& engine, SessionObserver& observer) {
   for (const Event& event : engine.TakeEvents()) observer.OnEvent(event);
 }
@@ -37,11 +41,18 @@ void DeliverEvents(Engine& engine, SessionObserver& observer) {
 }  // namespace
 
 uint32_t RunSession(Engine& engine, Link& link, const Clock& clock, SessionObserver& observer) {
+  RoundTrip round_trip(RoundTrip::LeastQuietMs(0));
+  return RunSession(engine, link, clock, observer, round_trip);
+}
+
+uint32_t RunSession(Engine& engine, Link& link, const Clock& clock, SessionObserver& observer,
+                    RoundTrip& round_trip) {
   std::vector<uint8_t> buffer(65536);
   uint32_t now = Now(engine, clock);
   engine.Start(now);
   observer.OnStatus(engine, true, false);
   uint32_t next_status = now + kStatusEveryTicks;
+  uint64_t heard_ms = NowMs(clock);  // the peer's last bytes
   while (!engine.Finished()) {
     now = Now(engine, clock);
     if (observer.CancelRequested()) {
@@ -49,7 +60,7 @@ uint32_t RunSession(Engine& engine, Link& link, const Clock& clock, SessionObser
       break;
     }
     engine.Tick(now);
-    SendAll(engine, link, now);
+    if (SendAll(engine, link, now)) round_trip.Sent(NowMs(clock));
     DeliverEvents(engine, observer);
     if (engine.Finished()) break;
     int wait_ms = kLongestWaitMs;
@@ -57,12 +68,23 @@ uint32_t RunSession(Engine& engine, Link& link, const Clock& clock, SessionObser
       const int32_t left = static_cast<int32_t>(*deadline - now);
       wait_ms = left <= 0 ? 0 : TicksToMs(static_cast<uint32_t>(left));
     }
+    const auto quiet_ms = round_trip.QuietMs();
+    if (engine.Closing() && quiet_ms && engine.Output().empty() && !link.Holding()) {
+      const uint64_t quiet_for = NowMs(clock) - heard_ms;
+      if (quiet_for >= *quiet_ms) {
+        engine.LineQuiet(now);
+        break;
+      }
+      wait_ms = std::min<int>(wait_ms, static_cast<int>(*quiet_ms - quiet_for));
+    }
     link.Wait(wait_ms, !engine.Output().empty());
     const size_t got = link.Read(buffer);
     now = Now(engine, clock);
     if (got > 0) {
+      heard_ms = NowMs(clock);
+      round_trip.Received(heard_ms);
       engine.Receive(std::span<const uint8_t>(buffer.data(), got), now);
-      SendAll(engine, link, now);
+      if (SendAll(engine, link, now)) round_trip.Sent(NowMs(clock));
     }
     // Looked at on every pass: a line that keeps bringing data is no less
     // gone. A cancel asked for meanwhile goes first (the next pass), so that

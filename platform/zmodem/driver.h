@@ -8,6 +8,7 @@
 #include "platform/clock/clock.h"
 #include "platform/zmodem/engine.h"
 #include "platform/zmodem/link.h"
+#include "platform/zmodem/round_trip.h"
 
 namespace ky::zmodem {
 
@@ -25,7 +26,12 @@ class SessionObserver {
 
 inline constexpr uint32_t kStatusEveryTicks = 91;
 
-// The final status code (0 = success).
+// The final status code (0 = success). The line's round trip is measured
+// into `round_trip`: a closing engine ends once the line has been quiet
+// for its QuietMs().
+uint32_t RunSession(Engine& engine, Link& link, const Clock& clock, SessionObserver& observer,
+                    RoundTrip& round_trip);
+// The same on a line of unknown speed.
 uint32_t RunSession(Engine& engine, Link& link, const Clock& clock, SessionObserver& observer);
 
 }  // namespace ky::zmodem

@@ -125,6 +125,11 @@ class Engine : protected FrameSink {
   }
   // Ends the session from our side: the cancel sequence, then finished.
   virtual void Abort(uint32_t status, uint32_t now);
+  // True once the session's outcome is settled and only the peer's last
+  // bytes (the "OO") are awaited; LineQuiet() says the line has been quiet
+  // long enough for them to have come, and ends the session.
+  virtual bool Closing() const { return false; }
+  virtual void LineQuiet(uint32_t /*now*/) {}
 
   std::span<const uint8_t> Output() const { return {out_.data() + out_head_, out_.size() - out_head_}; }
   void Consumed(size_t count);

@@ -370,6 +370,15 @@ void Receiver::OnCancel() {
   Finish(kStatusCancelRequested);
 }
 
+bool Receiver::Closing() const { return state_ == State::kFinish && !Finished(); }
+
+void Receiver::LineQuiet(uint32_t now) {
+  now_ = now;
+  // Every file is in, and the "OO" would have come by now: the sender
+  // ended without it (the protocol lets the receiver go either way).
+  if (Closing()) Finish(SessionStatus());
+}
+
 void Receiver::OnOtherByte(uint8_t byte) {
   if (state_ == State::kFinish) finish_heard_ = now_;
   if (state_ == State::kFinish && byte == 'O' && ++o_count_ >= 2) {

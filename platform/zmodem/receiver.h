@@ -9,9 +9,10 @@ namespace ky::zmodem {
 
 class Receiver final : public Engine {
  public:
-  // After our ZFIN the session ends with the sender's "OO", or once the
-  // line has been quiet this long (2 s); the finish wait and tries of the
-  // settings bound it while the sender keeps talking.
+  // After our ZFIN the session ends with the sender's "OO", once the line
+  // has been quiet for about a round trip (LineQuiet, from the driver), or
+  // at the latest once it has been quiet this long (2 s); the finish wait
+  // and tries of the settings bound it while the sender keeps talking.
   static constexpr uint32_t kFinishQuietTicks = 37;
   // A sender silent this long in the middle of a file is asked again (2 s).
   static constexpr uint32_t kSilenceTicks = 37;
@@ -23,6 +24,8 @@ class Receiver final : public Engine {
   void LineLost(uint32_t now) override;
   // Also leaves no trace of a file under way.
   void Abort(uint32_t status, uint32_t now) override;
+  bool Closing() const override;
+  void LineQuiet(uint32_t now) override;
   // Files that arrived whole in this session.
   int files_received() const { return files_received_; }
 

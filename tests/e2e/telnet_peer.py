@@ -134,22 +134,31 @@ class TelnetCaller(Caller):
         os.set_blocking(to_program, False)
         end = time.monotonic() + timeout
         program_open = True
+        # What the door sent after the program last spoke: a program that
+        # has ended its session leaves it unread, and the caller's screen
+        # shows it once the program is gone.
+        unanswered = b""
         while time.monotonic() < end:
-            if pending:
+            # A program that closed its output has ended its session: what
+            # the door sends from then on is for the caller's screen.
+            if pending and program_open:
                 try:
-                    pending = pending[os.write(to_program, pending):]
+                    written = os.write(to_program, pending)
+                    unanswered += pending[:written]
+                    pending = pending[written:]
                 except BlockingIOError:
                     pass
                 except BrokenPipeError:
-                    pending = b""
+                    program_open = False
             readable = [program_out] if program_open else []
-            if not pending:
+            if not pending or not program_open:
                 readable.append(self.fd)
-            ready = select.select(readable, [to_program] if pending else [], [], 0.1)[0]
+            ready = select.select(readable, [to_program] if pending and program_open else [], [], 0.1)[0]
             if program_out in ready:
                 data = os.read(program_out, 65536)
                 if data:
                     self.send_raw(self.encode(data))
+                    unanswered = b""
                 else:
                     program_open = False
             if self.fd in ready:
@@ -168,7 +177,7 @@ class TelnetCaller(Caller):
                 f.close()
             except OSError:
                 pass
-        self.received += pending  # what came after the program: the door's screens again
+        self.received += unanswered + pending  # what came after the program: the door's screens again
         return rc, stderr
 
 

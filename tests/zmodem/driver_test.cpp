@@ -8,6 +8,7 @@
 #include "platform/zmodem/driver.h"
 #include "platform/zmodem/link.h"
 #include "platform/zmodem/receiver.h"
+#include "platform/zmodem/round_trip.h"
 #include "platform/zmodem/sender.h"
 
 namespace ky::zmodem {
@@ -183,6 +184,70 @@ TEST(RunSessionTest, LineLossAndCancelEndAnUploadThatKeepsComing) {
     EXPECT_FALSE(store.stored);
     EXPECT_EQ(sent_after.find(std::string(8, '\x18')) != std::string::npos, cancel);
   }
+}
+
+// A sender whose "OO" never arrives (its program threw it away as it
+// ended): our receiver ends once the line has been quiet for about two
+// round trips, not after the two seconds of the engine's own bound.
+TEST(RunSessionTest, ReceiverEndsAQuietRoundTripAfterAFinishWithoutOverAndOut) {
+  const std::vector<uint8_t> data(20000, 'u');
+  MemorySource source({{"UP.TRN", data}});
+  Sender caller(Settings{}, source);
+  MemoryStore store;
+  MemoryPort port({115200, 0, 8, 1});
+  ky::testing::FakeClock clock;
+  std::optional<uint32_t> caller_done;
+  caller.Start(clock.Ticks());
+  port.OnPump([&] {
+    clock.AdvanceTicks(1);
+    const std::string sent = port.Sent();
+    port.ClearSent();
+    caller.Receive(std::span(reinterpret_cast<const uint8_t*>(sent.data()), sent.size()), clock.Ticks());
+    caller.Tick(clock.Ticks());
+    std::string out(caller.Output().begin(), caller.Output().end());
+    caller.Consumed(out.size());
+    if (caller.Finished() && !caller_done) {
+      caller_done = clock.Ticks();
+      if (out.ends_with("OO")) out.resize(out.size() - 2);
+    }
+    port.Feed(out);
+  });
+  PortLink link(port);
+  Receiver receiver(Settings{}, store);
+  RecordingObserver observer;
+  RoundTrip round_trip(RoundTrip::LeastQuietMs(115200));
+  EXPECT_EQ(RunSession(receiver, link, clock, observer, round_trip), 0u);
+  EXPECT_EQ(*store.stored, data);
+  ASSERT_TRUE(caller_done);
+  ASSERT_TRUE(round_trip.QuietMs());
+  const uint32_t quiet_ticks = static_cast<uint32_t>(*round_trip.QuietMs() * kTicksPerSecond / 1000) + 1;
+  EXPECT_LE(clock.Ticks() - *caller_done, quiet_ticks + 1);
+  EXPECT_LT(quiet_ticks + 1, Receiver::kFinishQuietTicks);
+}
+
+TEST(RoundTripTest, QuietIsTwiceTheShortestRoundTripAndNeverBelowTheLeast) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<char, uint64_t>> steps;  // 's' sent, 'r' received, at ms
+    std::optional<uint32_t> quiet_ms;
+  };
+  const Case cases[] = {
+      {"nothing measured yet", {{'s', 0}}, std::nullopt},
+      {"bytes that came unasked measure nothing", {{'r', 5}, {'r', 9}}, std::nullopt},
+      {"the shortest of several", {{'s', 0}, {'r', 40}, {'s', 50}, {'r', 80}, {'s', 100}, {'r', 200}}, 60},
+      {"timed from the first output before the answer", {{'s', 0}, {'s', 30}, {'r', 50}}, 100},
+      {"a quick line gets the least quiet", {{'s', 0}, {'r', 1}}, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RoundTrip round_trip(10);
+    for (const auto& [kind, ms] : c.steps) kind == 's' ? round_trip.Sent(ms) : round_trip.Received(ms);
+    EXPECT_EQ(round_trip.QuietMs(), c.quiet_ms);
+  }
+  // A header and the "OO" at the line's speed, and a margin.
+  EXPECT_EQ(RoundTrip::LeastQuietMs(2400), 138u);
+  EXPECT_EQ(RoundTrip::LeastQuietMs(38400), 13u);
+  EXPECT_EQ(RoundTrip::LeastQuietMs(0), RoundTrip::LeastQuietMs(38400));
 }
 
 TEST(TickReachedTest, HoldsAcrossTheWrapOfTheCount) {
