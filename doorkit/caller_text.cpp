@@ -1,5 +1,7 @@
 #include "doorkit/caller_text.h"
 
+#include "doorkit/timer.h"
+
 namespace ky {
 
 void CallerText::Send(std::string_view text) {
@@ -23,12 +25,14 @@ void CallerText::Take(uint8_t byte) {
 void CallerText::Receive(uint8_t byte) {
   if (!late_answers_) return Take(byte);
   late_answers_->Feed(byte);
-  KeepTyped(late_answers_->TakeTyped(!line_.CharReady()));
+  KeepTyped(late_answers_->TakeTyped(clock_.Ticks(), !line_.CharReady()));
   if (late_answers_->Done()) late_answers_.reset();
 }
 
 bool CallerText::KeyReady() {
   while (keys_.empty() && line_.CharReady()) Receive(line_.ReceiveChar());
+  // An ESC held back alone becomes the Esc key after a while, with no more input.
+  if (keys_.empty() && late_answers_) KeepTyped(late_answers_->TakeTyped(clock_.Ticks(), !line_.CharReady()));
   return !keys_.empty();
 }
 
@@ -37,6 +41,13 @@ uint8_t CallerText::ReadKey() {
   const uint8_t key = keys_.front();
   keys_.pop_front();
   return key;
+}
+
+std::optional<int> CallerText::MillisecondsUntilHeldKey() const {
+  if (!late_answers_) return std::nullopt;
+  const auto ticks = late_answers_->TicksUntilLoneEscape(clock_.Ticks());
+  if (!ticks) return std::nullopt;
+  return MillisecondsForTicks(*ticks);
 }
 
 void CallerText::KeepTyped(std::string_view bytes) {

@@ -12,13 +12,14 @@
 #include "doorkit/caller_charset.h"
 #include "doorkit/charset_probe.h"
 #include "doorkit/modem_line.h"
+#include "platform/clock/clock.h"
 #include "platform/console/utf8.h"
 
 namespace ky {
 
 class CallerText {
  public:
-  explicit CallerText(ModemLine& line) : line_(line) {}
+  CallerText(ModemLine& line, const Clock& clock) : line_(line), clock_(clock) {}
 
   void SetCharset(CallerCharset charset) { charset_ = charset; }
   CallerCharset Charset() const { return charset_; }
@@ -26,7 +27,7 @@ class CallerText {
   // Sends code page 437 text (with control sequences) to the caller.
   void Send(std::string_view text);
   // True when a whole key waits (a UTF-8 character whose bytes are not all
-  // in yet is no key).
+  // in yet is no key, nor is an ESC that may start a late answer).
   bool KeyReady();
   // The oldest key; 255 when none waits.
   uint8_t ReadKey();
@@ -36,12 +37,17 @@ class CallerText {
   // A probe whose answers are not all in: they are picked out of what
   // arrives until they are.
   void AwaitLateAnswers(const CharsetProbe& probe) { late_answers_ = probe; }
+  // Milliseconds until an ESC held back as the possible start of a late
+  // answer is the Esc key, for a wait to look again then; nothing when no
+  // key is held back.
+  std::optional<int> MillisecondsUntilHeldKey() const;
 
  private:
   void Receive(uint8_t byte);
   void Take(uint8_t byte);
 
   ModemLine& line_;
+  const Clock& clock_;
   CallerCharset charset_ = CallerCharset::kCp437;
   Utf8KeyDecoder decoder_;
   std::deque<uint8_t> keys_;

@@ -44,7 +44,7 @@ std::string ChooseCallerCharset(Kit& kit, const char* setting) {
   }
   SendRaw(kit.line, CharsetProbe::kErase);
   kit.caller_text.SetCharset(probe.Verdict());
-  kit.caller_text.KeepTyped(probe.TakeTyped(!kit.line.CharReady()));
+  kit.caller_text.KeepTyped(probe.TakeTyped(kit.clock.Ticks(), !kit.line.CharReady()));
   if (!probe.Done()) kit.caller_text.AwaitLateAnswers(probe);
   return "Caller's character set: " + std::string(Name(probe.Verdict())) +
          (probe.Done() ? " (the terminal's answer)." : " (no answer from the terminal).");

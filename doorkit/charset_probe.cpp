@@ -21,6 +21,7 @@ void CharsetProbe::Feed(uint8_t byte) {
       pending_ += static_cast<char>(byte);
       numbers_[0] = numbers_[1] = 0;
       number_index_ = 0;
+      lone_escape_since_.reset();
     } else {
       typed_ += static_cast<char>(byte);
     }
@@ -46,12 +47,21 @@ void CharsetProbe::Feed(uint8_t byte) {
   Feed(byte);
 }
 
-std::string CharsetProbe::TakeTyped(bool nothing_follows) {
+std::string CharsetProbe::TakeTyped(uint32_t now, bool nothing_follows) {
   if (nothing_follows && pending_.size() == 1) {
-    typed_ += pending_;
-    pending_.clear();
+    if (!lone_escape_since_) lone_escape_since_ = now;
+    if (now - *lone_escape_since_ >= kLoneEscapeTicks) {
+      typed_ += pending_;
+      pending_.clear();
+    }
   }
   return std::exchange(typed_, {});
+}
+
+std::optional<uint32_t> CharsetProbe::TicksUntilLoneEscape(uint32_t now) const {
+  if (pending_.size() != 1 || !lone_escape_since_) return std::nullopt;
+  const uint32_t held = now - *lone_escape_since_;
+  return held >= kLoneEscapeTicks ? 0 : kLoneEscapeTicks - held;
 }
 
 CallerCharset CharsetProbe::Verdict() const {

@@ -8,8 +8,10 @@
 // code page 437. Erase() wipes the marks either way. Bytes that are not
 // answers are what the caller typed meanwhile, kept in order. Answers that
 // come after the wait are still picked out (CallerText goes on feeding the
-// probe until both are in), so that they never reach the door as keys.
+// probe until both are in), so that they never reach the door as keys, even
+// when the line hands over an answer's ESC before the rest of it.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,11 +29,19 @@ class CharsetProbe {
   bool Done() const { return answers_ == 2; }
   // UTF-8 when both answers came and the character moved the cursor one column.
   CallerCharset Verdict() const;
+  // A terminal sends an answer's bytes together, so an ESC that stays alone
+  // this long (clock ticks, about half a second) is the caller's Esc key.
+  static constexpr uint32_t kLoneEscapeTicks = 9;
+
   // What the caller typed (code page 437 or UTF-8 bytes, as the terminal
-  // sent them) since the last call. When nothing more has arrived, an ESC
-  // held back as the possible start of an answer is the Esc key, and comes
-  // too; a longer start of an answer waits for its end.
-  std::string TakeTyped(bool nothing_follows);
+  // sent them) since the last call, at `now` (clock ticks). An ESC held back
+  // as the possible start of an answer comes too once nothing has followed
+  // it for kLoneEscapeTicks since a call first found it alone; a longer
+  // start of an answer waits for its end.
+  std::string TakeTyped(uint32_t now, bool nothing_follows);
+  // Ticks from `now` until TakeTyped lets an ESC held back alone go as the
+  // Esc key; nothing when no ESC waits alone.
+  std::optional<uint32_t> TicksUntilLoneEscape(uint32_t now) const;
 
  private:
   struct Position {
@@ -45,6 +55,8 @@ class CharsetProbe {
   Position positions_[2];
   int answers_ = 0;
   std::string typed_;
+  // When a call first found the ESC held back with nothing after it.
+  std::optional<uint32_t> lone_escape_since_;
 };
 
 // How long the door waits for the answers: about a second, and on a slow

@@ -34,7 +34,7 @@ struct Kit {
   Clock& clock;
   ModemLine& line;
   // The caller's side of every text and key: the caller's character set.
-  CallerText caller_text{line};
+  CallerText caller_text{line, clock};
   // The sysop's screen as data (a renderer shows it, tests read it); `local`
   // writes through the interpreter onto it: start-up's messages and every
   // local copy of the caller's output.

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string passed;
   for (size_t i = 0; i < bytes.size(); ++i) {
     probe.Feed(static_cast<uint8_t>(bytes[i]));
-    passed += probe.TakeTyped(i + 1 == bytes.size());
+    passed += probe.TakeTyped(static_cast<uint32_t>(i), i + 1 == bytes.size());
   }
   if (passed.size() > bytes.size()) std::abort();
   // Without an answer's last byte nothing is held back but the start of one.

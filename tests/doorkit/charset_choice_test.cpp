@@ -86,6 +86,8 @@ TEST_F(CharsetChoiceTest, AnswersAfterTheWaitAreNoKeysEither) {
       {"both answers", "a", {"\x1b[5;1R\x1b[5;2Rb", "c"}, "abc"},
       {"the Esc key alone", "", {"\x1b", "d"}, "\x1b" "d"},
       {"an arrow key", "", {"\x1b[A"}, "\x1b[A"},
+      {"an answer's ESC alone at the end of the wait", "\x1b", {"[5;1R", "x"}, "x"},
+      {"an answer's ESC apart from the rest", "", {"\x1b", "[5;1R\x1b", "[5;2R", "x"}, "x"},
   };
   for (const auto& c : cases) {
     Remote();
@@ -99,6 +101,18 @@ TEST_F(CharsetChoiceTest, AnswersAfterTheWaitAreNoKeysEither) {
     EXPECT_EQ(keys, c.keys) << c.name;
     EXPECT_EQ(kit.caller_text.Charset(), CallerCharset::kCp437) << c.name;  // the choice stands
   }
+}
+
+TEST_F(CharsetChoiceTest, AnEscAloneWhileAnswersAreDueIsTheEscKeyAfterAMoment) {
+  Remote();
+  EXPECT_EQ(ChooseCallerCharset(kit, nullptr), "Caller's character set: CP437 (no answer from the terminal).");
+  port.Feed("\x1b");
+  const double fed = Elapsed();
+  EXPECT_EQ(KeysLeft(), "");  // it may yet start an answer
+  EXPECT_EQ(WaitKey(kit), 0x1B);
+  const double waited = Elapsed() - fed;
+  EXPECT_GE(waited, CharsetProbe::kLoneEscapeTicks / kTicksPerSecond - 0.06);
+  EXPECT_LT(waited, 1.0);
 }
 
 TEST_F(CharsetChoiceTest, ASettingFixesTheSetWithoutAProbe) {
