@@ -9,8 +9,9 @@ Window 1, undisturbed: CPU time (/proc/PID/schedstat), wakeups (context
 switches, /proc/PID/status) and read() calls (/proc/PID/io). Then every
 caller presses a key that does nothing, which starts the door's watch
 afresh, and window 2 counts the system calls under `strace -c`: poll()
-calls and read() calls that found nothing (EAGAIN). Each figure is the
-median over the RUNS processes; the ratios are door / poll loop.
+calls, read() calls that found nothing (EAGAIN) and all calls. Each
+figure is the median over the RUNS processes; the ratios are door / poll
+loop.
 Usage: bench/door_idle_bench.py   (KY_BIN: the programs, default build/bin)
 """
 import os
@@ -122,7 +123,10 @@ class Bench(DoorTestCase):
             self.quit(caller)
 
         def figures(pids):
-            polls = [sum(counted[p].get(name, (0, 0))[0] for name in ("poll", "ppoll")) for p in pids]
+            # A wait that strace interrupted at attaching resumes as restart_syscall.
+            polls = [sum(counted[p].get(name, (0, 0))[0] for name in ("poll", "ppoll", "restart_syscall"))
+                     for p in pids]
+            calls = [sum(c for c, _ in counted[p].values()) for p in pids]
             empty = [counted[p].get("read", (0, 0))[1] for p in pids]
             return {
                 "cpu_ms": median([delta[p][0] / 1e6 for p in pids]),
@@ -130,21 +134,23 @@ class Bench(DoorTestCase):
                 "reads": median([delta[p][2] for p in pids]),
                 "polls": median(polls),
                 "empty": median(empty),
+                "calls": median(calls),
             }
 
         door, peer = figures(doors), figures(loops)
         print("\nidle at the menu, %.0f s, median of %d doors and %d poll loops in the same window:" % (
             IDLE, RUNS, RUNS))
-        print("                                  kydoor   poll loop   ratio")
+        print("                                     kydoor   poll loop   ratio")
         rows = [
             ("CPU, ms", "cpu_ms", "%10.3f"),
             ("wakeups per second", "wakeups", "%10.3f"),
             ("read() calls (window 1)", "reads", "%10.0f"),
             ("poll() calls (window 2)", "polls", "%10.0f"),
             ("empty read()s (window 2)", "empty", "%10.0f"),
+            ("all system calls (window 2)", "calls", "%10.0f"),
         ]
         for label, key, form in rows:
-            print("  %-26s%s  %s   %s" % (label, form % door[key], form % peer[key], ratio(door[key], peer[key])))
+            print("  %-29s%s  %s   %s" % (label, form % door[key], form % peer[key], ratio(door[key], peer[key])))
         print("  CPU share of one core: kydoor %.4f%%, poll loop %.4f%%" % (
             door["cpu_ms"] / IDLE / 10, peer["cpu_ms"] / IDLE / 10))
 
