@@ -6,6 +6,7 @@ and uploads of files holding every byte value and runs of 255 go through rz
 and sz behind the caller's telnet layer."""
 import os
 import re
+import select
 import shutil
 import socket
 import subprocess
@@ -51,12 +52,14 @@ class DoorTelnetTest(DoorTestCase):
         self.addCleanup(caller.hang_up)
         return caller
 
-    def start_door(self, how, door_end):
-        """Starts the door on the accepted connection, handed over `how`; the
-        door's process."""
+    def start_door(self, how, door_end, telnet=None):
+        """Starts the door on the accepted connection, handed over `how`, with
+        KYDOOR_TELNET set to `telnet`; the door's process."""
         env = dict(os.environ)
         for name in ("KYDOOR_LINE", "KYDOOR_TELNET"):
             env.pop(name, None)
+        if telnet:
+            env["KYDOOR_TELNET"] = telnet
         env["KYDOOR_CHARSET"] = "cp437"
         if how == "door32":
             self.write("node1/door32.sys", door32_sys(door_end.fileno()))
@@ -261,11 +264,23 @@ class DoorTelnetTest(DoorTestCase):
         self.through_the_opening_screens(caller)
         self.download_and_upload(caller)
         caller.type(b"Q\r")
-        caller.expect(b"")  # the door ends and the service closes the connection
+        self.assert_closed(caller)
 
-    @unittest.skipUnless(shutil.which("socat"), "socat is not installed")
-    def test_guide_recipe_4_telnet_service_with_socat(self):
-        """The guide's script and socat line, as written there."""
+    def assert_closed(self, caller):
+        """The door ends and the service closes the caller's connection."""
+        end = time.monotonic() + DEADLINE
+        while time.monotonic() < end:
+            if select.select([caller.fd], [], [], end - time.monotonic())[0]:
+                try:
+                    if not os.read(caller.fd, 65536):
+                        return
+                except OSError:  # a pseudo-terminal whose program has ended
+                    return
+        self.fail("the connection stayed open after the visit")
+
+    def start_socat_recipe(self):
+        """The guide's script and socat line, as written there, on a free
+        port; the port."""
         self.guide_script("Recipe 4:", "telnet-door.sh", "# /srv/kyran/telnet-door.sh:")
         socat_line = re.search(r"^    (socat TCP-LISTEN:2323,\S+ EXEC:/srv/kyran/telnet-door.sh)$",
                                self.guide_part("Recipe 4:"), re.M).group(1)
@@ -274,7 +289,11 @@ class DoorTelnetTest(DoorTestCase):
         socat = subprocess.Popen(command, env=self.board_environment(), stdin=subprocess.DEVNULL,
                                  stderr=subprocess.DEVNULL)
         self.addCleanup(lambda: (socat.kill(), socat.wait()))
-        self.telnet_service_visit(port)
+        return port
+
+    @unittest.skipUnless(shutil.which("socat"), "socat is not installed")
+    def test_guide_recipe_4_telnet_service_with_socat(self):
+        self.telnet_service_visit(self.start_socat_recipe())
 
     @unittest.skipUnless(shutil.which("systemd-socket-activate"), "systemd is not installed")
     def test_guide_recipe_4_telnet_service_with_systemd(self):
@@ -307,25 +326,52 @@ class DoorTelnetTest(DoorTestCase):
         self.addCleanup(lambda: (service.kill(), service.wait()))
         self.telnet_service_visit(port)
 
+    def ztelnet_to(self, address):
+        """ztelnet started in the caller's folder and connected to the server
+        socket `address` accepts; its process id, terminal and the connection
+        as the server took it."""
+        client, terminal = spawn_ztelnet(address.getsockname(), self.path("caller"))
+        address.settimeout(DEADLINE)
+        try:
+            return client, terminal, address.accept()[0]
+        except OSError:
+            os.kill(client, 9)
+            os.waitpid(client, 0)
+            raise
+
     @unittest.skipUnless(shutil.which("ztelnet") and shutil.which("telnet"), "ztelnet is not installed")
     def test_ztelnet_caller(self):
-        """ztelnet, a telnet client with Zmodem, on a DOOR32.SYS telnet line:
-        its escape key leads to its own prompt, where rz and sz run on the
-        connection."""
-        with socket.create_server(("127.0.0.1", 0)) as server:
-            client, terminal = spawn_ztelnet(server.getsockname(), self.path("caller"))
-            server.settimeout(DEADLINE)
-            try:
-                door_end = server.accept()[0]
-            except OSError:
-                os.kill(client, 9)
-                os.waitpid(client, 0)
-                raise
-        caller = ZtelnetCaller(self, terminal, self.start_door("door32", door_end), client)
+        """ztelnet, a telnet client with Zmodem, on a DOOR32.SYS telnet line
+        and on a socket handed over by fd:N with KYDOOR_TELNET=on (on a port
+        other than 23 it waits for the door to negotiate, so it cannot be
+        found by its own negotiation): its escape key leads to its own
+        prompt, where rz and sz run on the connection."""
+        for how, telnet in (("door32", None), ("fd", "on")):
+            with self.subTest(how):
+                with socket.create_server(("127.0.0.1", 0)) as server:
+                    client, terminal, door_end = self.ztelnet_to(server)
+                caller = ZtelnetCaller(self, terminal, self.start_door(how, door_end, telnet), client)
+                self.addCleanup(caller.hang_up)
+                self.through_the_opening_screens(caller)
+                self.download_and_upload(caller)
+                self.quit_without_stray_keys(caller)
+                caller.hang_up()
+
+    @unittest.skipUnless(shutil.which("ztelnet") and shutil.which("telnet") and shutil.which("socat"),
+                         "ztelnet or socat is not installed")
+    def test_ztelnet_caller_of_the_telnet_service(self):
+        """ztelnet calling the door run as its own telnet service by the
+        guide's socat recipe."""
+        port = self.start_socat_recipe()
+        self.connect_when_listening(port).close()  # a caller who hangs up at once
+        self.set_names(2, {**{m: "Player %d" % m for m in range(1, 10)}, 5: "Caller 127.0.0.1"})
+        client, terminal = spawn_ztelnet(("127.0.0.1", port), self.path("caller"))
+        caller = ZtelnetCaller(self, terminal, None, client)
         self.addCleanup(caller.hang_up)
         self.through_the_opening_screens(caller)
         self.download_and_upload(caller)
-        self.quit_without_stray_keys(caller)
+        caller.type(b"Q\r")
+        self.assert_closed(caller)
 
     @unittest.skipUnless(HAVE_NPM, "npm is not installed")
     def test_browser_terminal_zmodem_libraries(self):
