@@ -354,6 +354,61 @@ def alone(board):
     return statistics.median(ledger.join_seconds)
 
 
+def run_under_load(board):
+    """NODES callers calling again and again, and NITEJOB every few seconds,
+    for SECONDS; returns the callers' ledger and each night's (exit code,
+    seconds)."""
+    ledger = Ledger()
+    stop = time.monotonic() + SECONDS
+    nights = []
+
+    def night_after_night():
+        rng = random.Random(7)
+        while time.monotonic() < stop:
+            time.sleep(rng.uniform(1, 4))
+            started = time.monotonic()
+            run = subprocess.run([NITEJOB, "1", "250"], cwd=board, stdout=subprocess.DEVNULL)
+            nights.append((run.returncode, time.monotonic() - started))
+
+    def node(number):
+        rng = random.Random(number)
+        caller = Caller(board, number, ledger, rng)
+        while time.monotonic() < stop:
+            hang_up = rng.randint(0, 30) if rng.random() < 0.35 else None
+            caller.one_call(hang_up)
+
+    threads = [threading.Thread(target=node, args=(n,)) for n in range(1, NODES + 1)]
+    threads.append(threading.Thread(target=night_after_night))
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    return ledger, nights
+
+
+def report(ledger, nights, lost, alone_median):
+    joins = ledger.join_seconds
+    print("door load: %d nodes, %.0f s, host.exe %.1f s per game" % (NODES, SECONDS, HOST_SECONDS))
+    print("  calls run:                      %d (%d hung up by the caller, %d ended otherwise, %d told the "
+          "games were being updated)" % (ledger.calls, ledger.hang_ups, ledger.cut_short, ledger.told_updating))
+    print("  nights run:                     %d (exit codes %s, longest %.1f s)"
+          % (len(nights), sorted({c for c, _ in nights}), max((s for _, s in nights), default=0)))
+    print("  turn files uploaded:            %d" % ledger.uploads)
+    print("  registry changes confirmed:     %d" % len(ledger.confirmed))
+    print("  confirmed and found on disk:    %d" % (len(ledger.confirmed) - len(lost)))
+    print("  sent, answer unseen (hang-up):  %d" % len(ledger.in_flight))
+    print("  doors that did not end:         %d" % ledger.stuck)
+    if joins:
+        median = statistics.median(joins)
+        print("  J answered (%d): median %.1f ms, 99th percentile %.1f ms, longest %.1f ms"
+              % (len(joins), 1000 * median, 1000 * percentile(joins, 99), 1000 * max(joins)))
+        print("  J alone on a quiet board:       median %.1f ms (under load: %.1fx)"
+              % (1000 * alone_median, median / alone_median))
+    print("  longest wait for a registry answer: %.2f s" % ledger.longest_answer)
+    for what in lost:
+        print("  LOST: %r" % (what,))
+
+
 def main():
     if shutil.which("sz") is None:
         sys.exit("sz (lrzsz) is needed: scripts/install-deps.sh installs it")
@@ -364,58 +419,12 @@ def main():
             alone_median = alone(quiet_board)
         finally:
             shutil.rmtree(quiet_board, ignore_errors=True)
-
-        ledger = Ledger()
-        stop = time.monotonic() + SECONDS
-        nights = []
-
-        def night_after_night():
-            rng = random.Random(7)
-            while time.monotonic() < stop:
-                time.sleep(rng.uniform(1, 4))
-                started = time.monotonic()
-                run = subprocess.run([NITEJOB, "1", "250"], cwd=board, stdout=subprocess.DEVNULL)
-                nights.append((run.returncode, time.monotonic() - started))
-
-        def node(number):
-            rng = random.Random(number)
-            caller = Caller(board, number, ledger, rng)
-            while time.monotonic() < stop:
-                hang_up = rng.randint(0, 30) if rng.random() < 0.35 else None
-                caller.one_call(hang_up)
-
-        threads = [threading.Thread(target=node, args=(n,)) for n in range(1, NODES + 1)]
-        threads.append(threading.Thread(target=night_after_night))
-        for t in threads:
-            t.start()
-        for t in threads:
-            t.join()
-
+        ledger, nights = run_under_load(board)
         lost = lost_changes(board, ledger)
-        joins = ledger.join_seconds
-        print("door load: %d nodes, %.0f s, host.exe %.1f s per game" % (NODES, SECONDS, HOST_SECONDS))
-        print("  calls run:                      %d (%d hung up by the caller, %d ended otherwise, %d told the "
-              "games were being updated)" % (ledger.calls, ledger.hang_ups, ledger.cut_short, ledger.told_updating))
-        print("  nights run:                     %d (exit codes %s, longest %.1f s)"
-              % (len(nights), sorted({c for c, _ in nights}), max((s for _, s in nights), default=0)))
-        print("  turn files uploaded:            %d" % ledger.uploads)
-        print("  registry changes confirmed:     %d" % len(ledger.confirmed))
-        print("  confirmed and found on disk:    %d" % (len(ledger.confirmed) - len(lost)))
-        print("  sent, answer unseen (hang-up):  %d" % len(ledger.in_flight))
-        print("  doors that did not end:         %d" % ledger.stuck)
-        if joins:
-            median = statistics.median(joins)
-            print("  J answered (%d): median %.1f ms, 99th percentile %.1f ms, longest %.1f ms"
-                  % (len(joins), 1000 * median, 1000 * percentile(joins, 99), 1000 * max(joins)))
-            print("  J alone on a quiet board:       median %.1f ms (under load: %.1fx)"
-                  % (1000 * alone_median, median / alone_median))
-        print("  longest wait for a registry answer: %.2f s" % ledger.longest_answer)
-        for what in lost:
-            print("  LOST: %r" % (what,))
+        report(ledger, nights, lost, alone_median)
         return 1 if lost or ledger.stuck else 0
     finally:
         shutil.rmtree(board, ignore_errors=True)
-
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -67,17 +67,8 @@ class Bench(DoorTestCase):
     def caller_bytes(self, caller):
         return len(caller.received)
 
-    def test_bench(self):
-        self.set_names(2, {5: "Ann Example"})
-        home = self.path("caller")
-        os.mkdir(home)
-        data = os.urandom(SIZE)
-        self.write("GAME2/PLAYER5.RST", data)
-        caller = self.start("Ann Example")
-        self.enter_menu(caller)
-        node = self.path(".kymon", "1.sock")
-
-        # Idle: the door waits at the menu.
+    def idle_cpu(self, caller, node):
+        """CPU seconds per second of the door waiting at the menu, without and with a monitor."""
         idle = {}
         for name in ("no monitor", "one monitor"):
             monitor = Monitor(node, True) if name == "one monitor" else None
@@ -87,8 +78,11 @@ class Bench(DoorTestCase):
             idle[name] = (cpu_seconds(caller.process.pid) - before) / IDLE
             if monitor:
                 monitor.close()
+        return idle
 
-        # Scrolling: the game list, page after page, with a reading monitor.
+    def scrolling(self, caller, node):
+        """The game list, page after page, with a reading monitor: the
+        seconds taken, the bytes to the caller and to the monitor."""
         monitor = Monitor(node, True)
         start_caller = self.caller_bytes(caller)
         start = time.monotonic()
@@ -100,9 +94,11 @@ class Bench(DoorTestCase):
         to_caller = self.caller_bytes(caller) - start_caller
         to_monitor = monitor.received
         monitor.close()
+        return seconds, to_caller, to_monitor
 
-        # Downloads without a monitor and with one that never reads.
-        downloads = {}
+    def downloads(self, caller, node, home, data):
+        """The best time of a download without a monitor and with one that never reads."""
+        best = {}
         for name in ("no monitor", "stalled monitor"):
             monitor = Monitor(node, False) if name == "stalled monitor" else None
             for _ in range(RUNS):
@@ -116,9 +112,23 @@ class Bench(DoorTestCase):
                 caller.expect(MENU_PROMPT)
                 with open(os.path.join(home, "PLAYER5.RST"), "rb") as f:
                     self.assertEqual((status, f.read()), (0, data))
-                downloads[name] = min(downloads.get(name, 1e9), took)
+                best[name] = min(best.get(name, 1e9), took)
             if monitor:
                 monitor.close()
+        return best
+
+    def test_bench(self):
+        self.set_names(2, {5: "Ann Example"})
+        home = self.path("caller")
+        os.mkdir(home)
+        data = os.urandom(SIZE)
+        self.write("GAME2/PLAYER5.RST", data)
+        caller = self.start("Ann Example")
+        self.enter_menu(caller)
+        node = self.path(".kymon", "1.sock")
+        idle = self.idle_cpu(caller, node)
+        seconds, to_caller, to_monitor = self.scrolling(caller, node)
+        downloads = self.downloads(caller, node, home, data)
         self.quit(caller)
 
         print("\nidle door at the menu, %.0f s:" % IDLE)
@@ -133,7 +143,6 @@ class Bench(DoorTestCase):
         print("  no monitor      %6.2f s" % downloads["no monitor"])
         print("  stalled monitor %6.2f s   ratio %.3f" % (
             downloads["stalled monitor"], downloads["stalled monitor"] / downloads["no monitor"]))
-
 
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0]])
