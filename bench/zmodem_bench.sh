@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Zmodem benchmarks: kyzm side by side with lrzsz (sz, rz) in the same run,
 # over the zbench line simulator (set ZBENCH to its zbench.py).
-#   1. clean unlimited line, CLEAN_SIZE (64M): throughput of sz->rz, kyzm->rz,
-#      sz->kyzm, kyzm->kyzm and their ratio to sz->rz;
+#   1. clean unlimited line, CLEAN_SIZE (64M), RUNS (5) runs each: median
+#      throughput of sz->rz, kyzm->rz, sz->kyzm, kyzm->kyzm and their ratio to
+#      sz->rz (the goal: kyzm->rz and sz->kyzm at 1.0 or more);
 #   2. 115200 bps, RATE_SIZE (1M) random data: efficiency against the ceiling
 #      that escaping and 1024-byte subpackets set;
 #   3. 115200 bps with bit errors (1e-5, 1e-4) over SEEDS (1 2 3 4 5),
 #      NOISE_SIZE (256K): median efficiency, and every run checked: a transfer
 #      reported successful must have delivered an intact file; beside it the
-#      ideal: the escaping ceiling times the chance a subpacket arrives whole.
+#      ideal: the escaping ceiling times the chance a subpacket arrives whole,
+#      and the goal for kyzm's sender (85% at 1e-5, 55% at 1e-4).
 # Usage: bench/zmodem_bench.sh [clean|rate|noise]...   (default: all three)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,7 +20,7 @@ CLEAN_SIZE=${CLEAN_SIZE:-64M}
 RATE_SIZE=${RATE_SIZE:-1M}
 NOISE_SIZE=${NOISE_SIZE:-256K}
 SEEDS=${SEEDS:-1 2 3 4 5}
-RUNS=${RUNS:-3}
+RUNS=${RUNS:-5}
 [ -f "$ZBENCH" ] || { echo "zbench.py not found; set ZBENCH" >&2; exit 1; }
 [ -x "$KYZM" ] || { echo "kyzm not built: $KYZM" >&2; exit 1; }
 work=$(mktemp -d)
@@ -113,6 +115,8 @@ else:
 PY
 }
 
+declare -A goal=([1e-5]="85%" [1e-4]="55%")
+
 noise() {
   python3 -c "import os,sys; open(sys.argv[1],'wb').write(os.urandom(int(sys.argv[2])))" "$work/noise.bin" "$(bytes "$NOISE_SIZE")"
   for ber in 1e-5 1e-4; do
@@ -129,6 +133,7 @@ noise() {
     for p in "${pairs[@]}"; do set -- $p; cat "$json.$1-$2" >> "$json"; done
     summary "$json"
     ceiling "$work/noise.bin" "$ber"
+    echo "  goal for kyzm-to-rz and kyzm-to-kyzm: efficiency median ${goal[$ber]} or more"
   done
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <random>
 
 #include "memory_files.h"
@@ -331,6 +333,72 @@ TEST(ResumeTest, SenderStartsWhereTheReceiverAsks) {
   EXPECT_EQ(peer.data_, std::vector<uint8_t>(data.begin() + 3000, data.end()));
   EXPECT_EQ(sender.progress().initial_position, 3000u);
   EXPECT_GE(source.reads.front(), 3000u);
+}
+
+// After a ZRPOS nothing the line has not begun goes out: only the rest of a
+// subpacket already under way, then the frame's end and the new ZDATA.
+TEST(ResumeTest, ZrposDropsTheDataTheLineHasNotBegun) {
+  struct Case {
+    const char* what;
+    size_t taken;            // output bytes the line took before the ZRPOS
+    size_t data_before;      // file bytes the receiver sees before the new header
+  };
+  const Case cases[] = {
+      {"nothing taken", 0, 0},
+      {"the first subpacket begun", 100, 1024},
+      {"everything taken", SIZE_MAX, 8192},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemorySource source({{"R", RandomBytes(100000, 7)}});
+    Sender sender(Settings{}, source);
+    ScriptedPeer peer;
+    peer.OfferFile(sender);
+    sender.Receive(peer.Say(Header::AtPosition(kZrpos, 0)), 2);
+    peer.frames.clear();
+    peer.data_.clear();
+    const auto out = sender.Output();
+    const size_t taken = std::min(c.taken, out.size());
+    peer.reader.Feed(out.first(taken), peer);
+    sender.Consumed(taken);
+    sender.Receive(peer.Say(Header::AtPosition(kZrpos, 2048)), 3);
+    peer.Read(sender);
+    const auto restart = std::find(peer.frames.begin(), peer.frames.end(), "header 10 2048");
+    ASSERT_NE(restart, peer.frames.end());
+    size_t data_before = 0;
+    for (auto it = peer.frames.begin(); it != restart; ++it) {
+      if (it->starts_with("subpacket ")) data_before += std::stoul(it->substr(10));
+    }
+    EXPECT_EQ(data_before, c.data_before);
+  }
+}
+
+// A damaged header while data streams may have been a ZRPOS, after which the
+// receiver reads nothing but headers: the probe is a ZDATA header at the
+// position reached with an empty ZCRCW, which a receiver in step answers
+// with a ZACK and one out of step with its ZRPOS.
+TEST(ProbeTest, ADamagedHeaderBringsAZdataHeaderAndAZcrcw) {
+  MemorySource source({{"P", RandomBytes(100000, 8)}});
+  Sender sender(Settings{}, source);
+  ScriptedPeer peer;
+  peer.OfferFile(sender);
+  sender.Receive(peer.Say(Header::AtPosition(kZrpos, 0)), 2);
+  peer.Read(sender);
+  peer.frames.clear();
+  const uint32_t reached = sender.progress().bytes_transferred;
+  auto damaged = peer.Say(Header::AtPosition(kZack, 1024));
+  damaged[8] ^= 0x01;  // a hex digit of the position
+  sender.Receive(damaged, 3);
+  peer.Read(sender);
+  // The open frame ends first (ZCRCE), so that the header reads as one.
+  EXPECT_EQ(peer.frames, (std::vector<std::string>{"subpacket 0 h", "header 10 " + std::to_string(reached),
+                                                    "subpacket 0 k"}));
+  // Answered: streaming goes on from there.
+  sender.Receive(peer.Say(Header::AtPosition(kZack, reached)), 4);
+  peer.Read(sender);
+  ASSERT_GE(peer.frames.size(), 5u);
+  EXPECT_EQ(peer.frames[3], "header 10 " + std::to_string(reached));
+  EXPECT_TRUE(peer.frames[4].starts_with("subpacket 1024"));
 }
 
 // Every file's data goes in a ZDATA frame before its ZEOF, an empty file's
