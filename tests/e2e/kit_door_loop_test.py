@@ -4,13 +4,11 @@ standing for COM1. The status line sits in rows 24 and 25, and F10 on the
 sysop's keyboard opens the chat on the caller's side."""
 import os
 import re
-import select
 import shlex
 import subprocess
-import time
 import unittest
 
-from kytest import ScratchTestCase, program, wait_for_rows, wait_until
+from kytest import ScratchTestCase, program, read_until, wait_for_rows, wait_until
 
 KIT_DOOR_LOOP = program("kit_door_loop")
 DEADLINE = 10.0
@@ -48,13 +46,9 @@ class KitDoorLoopTest(ScratchTestCase):
 
     def wait_caller(self, text):
         """Reads the caller's side until `text` arrived; returns everything so far."""
-        end = time.monotonic() + DEADLINE
-        while text not in self.from_door:
-            left = end - time.monotonic()
-            if left <= 0:
-                self.fail("the caller never got %r; got %r" % (text, self.from_door))
-            if select.select([self.master], [], [], left)[0]:
-                self.from_door += os.read(self.master, 4096)
+        self.from_door = read_until(self.master, text, DEADLINE, self.from_door)
+        if text not in self.from_door:
+            self.fail("the caller never got %r; got %r" % (text, self.from_door))
         return self.from_door
 
     def caller_types(self, data):

@@ -1,5 +1,6 @@
 """Shared helpers for the end-to-end tests: where the programs are, scratch boards."""
 import os
+import select
 import shutil
 import subprocess
 import tempfile
@@ -43,6 +44,24 @@ def wait_for_rows(test, screen, wanted, deadline, who, what=None):
             return rows
         time.sleep(0.05)
     test.fail("%s never showed %s:\n%s" % (who, what or repr(wanted), "\n".join(screen())))
+
+
+def read_until(fd, wanted, deadline, got=b""):
+    """`got` and what is read from fd after it, until `wanted` is among
+    them, the line ends or deadline seconds pass."""
+    end = time.monotonic() + deadline
+    while wanted not in got:
+        left = end - time.monotonic()
+        if left <= 0 or not select.select([fd], [], [], left)[0]:
+            break
+        try:
+            chunk = os.read(fd, 4096)
+        except OSError:
+            break
+        if not chunk:
+            break
+        got += chunk
+    return got
 
 
 def wait_until(test, condition, deadline, what):

@@ -2,11 +2,9 @@
 pseudo-terminal standing for the serial port, and on the standard streams."""
 import os
 import pty
-import select
 import signal
 import subprocess
 import termios
-import time
 import unittest
 
 import kytest
@@ -14,22 +12,8 @@ import kytest
 DOOR = kytest.program("line_door")
 
 
-def read_until(fd, wanted, timeout=5.0):
-    """Bytes read from fd until `wanted` appears or the deadline passes."""
-    got = b""
-    deadline = time.monotonic() + timeout
-    while wanted not in got:
-        left = deadline - time.monotonic()
-        if left <= 0 or not select.select([fd], [], [], left)[0]:
-            break
-        try:
-            chunk = os.read(fd, 4096)
-        except OSError:
-            break
-        if not chunk:
-            break
-        got += chunk
-    return got
+def read_until(fd, wanted):
+    return kytest.read_until(fd, wanted, 5.0)
 
 
 class UartLayerTest(kytest.ScratchTestCase):

@@ -1,12 +1,12 @@
 """kydoor's start-up: the command line and each drop-file kind, and the crash
 report of every start-up error (screen report, "error.log" entry, exit code 0)."""
 import os
-import select
 import struct
 import subprocess
-import time
 import unittest
 
+import kytest
+from door_session import text_field
 from kytest import ScratchTestCase, program
 
 KYDOOR = program("kydoor")
@@ -23,20 +23,11 @@ def door_sys(eol="\r\n", **over):
     return text_file(52, lines, eol)
 
 
-def text_field(value, capacity=30):
-    data = value.encode("cp437")[:capacity]
-    return bytes([len(data)]) + data + b"\0" * (capacity - len(data))
-
-
 def read_until(fd, text, deadline=10.0):
     """What arrives on the caller's side up to and including `text`."""
-    seen = b""
-    end = time.monotonic() + deadline
-    while text not in seen:
-        left = end - time.monotonic()
-        if left <= 0 or not select.select([fd], [], [], left)[0]:
-            raise AssertionError("never got %r; got %r" % (text, seen[-500:]))
-        seen += os.read(fd, 4096)
+    seen = kytest.read_until(fd, text, deadline)
+    if text not in seen:
+        raise AssertionError("never got %r; got %r" % (text, seen[-500:]))
     return seen
 
 
