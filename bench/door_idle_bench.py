@@ -16,6 +16,7 @@ Usage: bench/door_idle_bench.py   (KY_BIN: the programs, default build/bin)
 """
 import os
 import re
+import shutil
 import signal
 import statistics
 import subprocess
@@ -110,6 +111,7 @@ class Bench(DoorTestCase):
         traces = {}
         tracers = []
         scratch = tempfile.mkdtemp(prefix="kyidle-")
+        self.addCleanup(shutil.rmtree, scratch, ignore_errors=True)
         for pid in doors + loops:
             traces[pid] = os.path.join(scratch, "%d.strace" % pid)
             tracers.append(subprocess.Popen(["strace", "-c", "-f", "-o", traces[pid], "-p", str(pid)],
