@@ -1,11 +1,15 @@
-// The local console's throughput on typical door output: coloured menus,
-// screens drawn with cursor positioning, and scrolling lists.
+// The local console on door output of two kinds: a mix of coloured menus,
+// screens drawn with cursor positioning and scrolling lists, and a list
+// scrolling under a status line alone.
+// - parser: events per KiB (printable runs and the rest) and MB/s, events
+//   into nothing;
 // - interpreter: MB/s of ANSI bytes onto the screen model, against its own
-//   parser alone (events into nothing);
+//   parser alone;
 // - renderer: MB/s with a Refresh after every write of the door (at most
 //   255 bytes, as the door's output operations hand them over) onto a
-//   pseudo-terminal, with the bytes and write system calls per frame, against
-//   passing the same bytes straight to the terminal.
+//   pseudo-terminal, with the write system calls per frame and the bytes to
+//   the terminal per byte of door output, against passing the same bytes
+//   straight to the terminal.
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -27,11 +31,29 @@ namespace {
 constexpr size_t kTotalBytes = 4 << 20;
 constexpr size_t kWriteSize = 255;
 
-std::string TypicalOutput() {
-  const char* colours[] = {"1;31", "1;32", "1;33", "1;36", "0;37", "0;36", "1;37;44", "0"};
+const char* const kColours[] = {"1;31", "1;32", "1;33", "1;36", "0;37", "0;36", "1;37;44", "0"};
+
+// The same pseudo-random numbers every run.
+class Numbers {
+ public:
+  unsigned Next() { return seed_ = seed_ * 1103515245 + 12345, (seed_ >> 16) & 0x7FFF; }
+
+ private:
+  unsigned seed_ = 12345;
+};
+
+void AppendScrollingList(std::string& out, Numbers& numbers, int lines) {
+  for (int line = 0; line < lines; ++line) {
+    out += "\x1b[" + std::string(kColours[numbers.Next() % 8]) + "m" + std::to_string(numbers.Next()) +
+           "  Turn file received and waiting for the nightly host run.\x1b[K\r\n";
+  }
+}
+
+std::string MixedOutput() {
+  const char* const* colours = kColours;
   std::string out;
-  unsigned seed = 12345;
-  auto next = [&seed] { return seed = seed * 1103515245 + 12345, (seed >> 16) & 0x7FFF; };
+  Numbers numbers;
+  auto next = [&numbers] { return numbers.Next(); };
   while (out.size() < kTotalBytes) {
     switch (next() % 3) {
       case 0:  // a menu screen
@@ -49,13 +71,17 @@ std::string TypicalOutput() {
         }
         break;
       case 2:  // a scrolling list
-        for (int line = 0; line < 30; ++line) {
-          out += "\x1b[" + std::string(colours[next() % 8]) + "m" + std::to_string(next()) +
-                 "  Turn file received and waiting for the nightly host run.\x1b[K\r\n";
-        }
+        AppendScrollingList(out, numbers, 30);
         break;
     }
   }
+  return out;
+}
+
+std::string ScrollingOutput() {
+  std::string out;
+  Numbers numbers;
+  while (out.size() < kTotalBytes) AppendScrollingList(out, numbers, 30);
   return out;
 }
 
@@ -76,10 +102,15 @@ long WriteCalls() {
   return 0;
 }
 
-class NullSink final : public ky::AnsiSink {
+class CountingSink final : public ky::AnsiSink {
  public:
-  void OnEvent(const ky::AnsiEvent& event) override { sum_ += event.byte; }
-  unsigned sum_ = 0;
+  void OnEvent(const ky::AnsiEvent& event) override {
+    ++(event.kind == ky::AnsiEvent::Kind::kPrint ? runs : others);
+    sum += event.byte + event.text.size();
+  }
+  size_t runs = 0;
+  size_t others = 0;
+  size_t sum = 0;
 };
 
 // A pseudo-terminal of 80 x 25 whose output is read and counted by a thread.
@@ -114,11 +145,15 @@ class CountingTerminal {
 
 // The parser alone, then the interpreter onto a screen model.
 void MeasureInterpreter(const std::string& output) {
-  NullSink sink;
+  CountingSink sink;
   ky::AnsiParser parser;
   auto start = std::chrono::steady_clock::now();
   for (size_t at = 0; at < output.size(); at += kWriteSize) parser.Feed(std::string_view(output).substr(at, kWriteSize), sink);
   const double parser_seconds = Seconds(start);
+  const double kib = output.size() / 1024.0;
+  std::printf("parser:             %8.1f MB/s  %.0f events per KiB: %.0f printable runs, %.0f controls and sequences\n",
+              MegabytesPerSecond(output.size(), parser_seconds), (sink.runs + sink.others) / kib, sink.runs / kib,
+              sink.others / kib);
 
   ky::ScreenModel screen;
   screen.SetWindow(1, 1, 80, 23);
@@ -138,6 +173,9 @@ double MeasureRenderer(const std::string& output) {
   ky::ScreenModel screen;
   ky::TerminalRenderer renderer(screen, ky::TerminalDevice{terminal.slave(), terminal.slave(), "xterm-256color"});
   if (!renderer.Active()) return -1;
+  screen.WriteAt(24, 1, 0x1F, std::string(80, ' '));
+  screen.WriteAt(24, 2, 0x1F, "Demo Caller          Kyran Stars          Time left: 59");
+  screen.WriteAt(25, 1, 0x70, std::string(79, ' '));
   screen.SetWindow(1, 1, 80, 23);
   ky::AnsiInterpreter ansi(screen);
   renderer.Refresh();
@@ -152,9 +190,11 @@ double MeasureRenderer(const std::string& output) {
   const double renderer_seconds = Seconds(start);
   const long calls = WriteCalls() - calls_before;
   renderer.Close();
-  std::printf("renderer:           %8.1f MB/s  %zu frames, %.2f write calls and %.0f bytes to the terminal per frame\n",
+  const auto terminal_bytes = static_cast<double>(terminal.Bytes() - bytes_before);
+  std::printf("renderer:           %8.1f MB/s  %zu frames, %.2f write calls and %.0f bytes to the terminal per frame, "
+              "%.2f bytes per byte of door output\n",
               MegabytesPerSecond(output.size(), renderer_seconds), frames, static_cast<double>(calls) / frames,
-              static_cast<double>(terminal.Bytes() - bytes_before) / frames);
+              terminal_bytes / frames, terminal_bytes / output.size());
   return renderer_seconds;
 }
 
@@ -170,21 +210,29 @@ bool MeasurePassthrough(const std::string& output, double renderer_seconds) {
   }
   const double passthrough_seconds = Seconds(start);
   const long calls = WriteCalls() - calls_before;
-  std::printf("peer, bytes passed straight to the terminal: %8.1f MB/s, %.2f write calls per frame; renderer/peer time %.2f\n",
+  std::printf("peer, bytes passed straight to the terminal: %8.1f MB/s, %.2f write calls per frame, "
+              "1.00 bytes per byte; renderer/peer time %.2f\n",
               MegabytesPerSecond(output.size(), passthrough_seconds), static_cast<double>(calls) / frames,
               renderer_seconds / passthrough_seconds);
   return true;
 }
 
+// False when a measurement could not run.
+bool MeasureWorkload(const char* name, const std::string& output) {
+  std::printf("\n%s: %.1f MiB of door output, written %zu bytes at a time\n", name, output.size() / 1048576.0,
+              kWriteSize);
+  MeasureInterpreter(output);
+  const double renderer_seconds = MeasureRenderer(output);
+  if (renderer_seconds < 0) return std::puts("no terminal for the renderer"), false;
+  return MeasurePassthrough(output, renderer_seconds);
+}
+
 }  // namespace
 
 int main() {
-  const std::string output = TypicalOutput();
-  std::printf("console benchmark: %.1f MiB of door output, written %zu bytes at a time\n",
-              output.size() / 1048576.0, kWriteSize);
-  MeasureInterpreter(output);
   setenv("LC_ALL", "C.UTF-8", 1);
-  const double renderer_seconds = MeasureRenderer(output);
-  if (renderer_seconds < 0) return std::puts("no terminal for the renderer"), 1;
-  return MeasurePassthrough(output, renderer_seconds) ? 0 : 1;
+  std::printf("console benchmark (terminal xterm-256color, window rows 1-23 above a two-row status line)\n");
+  const bool ok = MeasureWorkload("mixed menus, drawn screens and lists", MixedOutput()) &&
+                  MeasureWorkload("a list scrolling under the status line", ScrollingOutput());
+  return ok ? 0 : 1;
 }

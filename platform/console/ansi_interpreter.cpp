@@ -19,7 +19,7 @@ AnsiInterpreter::AnsiInterpreter(ScreenModel& screen, std::function<void()> bell
 void AnsiInterpreter::OnEvent(const AnsiEvent& event) {
   switch (event.kind) {
     case AnsiEvent::Kind::kPrint:
-      return screen_.Put(event.byte);
+      return screen_.PutText(event.text);
     case AnsiEvent::Kind::kControl:
       return Control(event.byte);
     case AnsiEvent::Kind::kEscape:

@@ -1,6 +1,7 @@
 #pragma once
-// Turns bytes into ECMA-48 events and nothing else: printable bytes,
-// control characters, escape sequences and control sequences (CSI) with
+// Turns bytes into ECMA-48 events and nothing else: runs of printable
+// bytes (each run of a write one event, so a sink copies text rather than
+// bytes), control characters, escape sequences and control sequences (CSI) with
 // their parameters. It keeps its state between calls, so a sequence split
 // over two writes arrives as one event. Bytes 128 to 255 are CP437 glyphs
 // (there are no 8-bit controls on the PC). Control strings (OSC, DCS, SOS,
@@ -22,7 +23,8 @@ struct AnsiEvent {
   static constexpr int kDefault = -1;  // a parameter left empty
 
   Kind kind = Kind::kPrint;
-  uint8_t byte = 0;            // the printed byte, the control, or the final byte
+  std::string_view text;       // kPrint: the printed bytes, valid during OnEvent only
+  uint8_t byte = 0;            // the control, or the final byte of a sequence
   uint8_t private_marker = 0;  // CSI: '<', '=', '>' or '?' before the parameters, else 0
   uint8_t intermediate = 0;    // the last intermediate byte (0x20-0x2F), else 0
   uint8_t param_count = 0;     // CSI: parameters given, at most kMaxParams
@@ -59,8 +61,18 @@ class AnsiParser {
     kString,
     kStringEscape,
   };
-  void Step(uint8_t byte, AnsiSink& sink);
+  // Each handler takes one byte in its state and says whether it used it;
+  // a byte it does not use is read again in the state it left for.
+  size_t Ground(std::string_view bytes, size_t at, AnsiSink& sink);
+  bool Step(uint8_t byte, AnsiSink& sink);
+  bool InAnySequence(uint8_t byte, AnsiSink& sink);
+  bool Escape(uint8_t byte, AnsiSink& sink);
+  bool ControlSequence(uint8_t byte, AnsiSink& sink);
+  bool CsiIgnore(uint8_t byte);
+  bool String(uint8_t byte);
+  bool StringEscape(uint8_t byte);
   void StartSequence(State state);
+  void EmitControl(uint8_t byte, AnsiSink& sink);
   void Emit(AnsiEvent::Kind kind, uint8_t byte, AnsiSink& sink);
   void CsiParamByte(uint8_t byte);
 

@@ -12,9 +12,9 @@ std::string PlainText::Feed(std::string_view bytes) {
 }
 
 void PlainText::Collector::OnEvent(const AnsiEvent& event) {
-  const bool shown = event.kind == AnsiEvent::Kind::kPrint ||
-                     (event.kind == AnsiEvent::Kind::kControl && !IsActingControl(event.byte));
-  if (shown) {
+  if (event.kind == AnsiEvent::Kind::kPrint) {
+    for (unsigned char glyph : event.text) AppendUtf8(text, Cp437ToUnicode(glyph));
+  } else if (event.kind == AnsiEvent::Kind::kControl && !IsActingControl(event.byte)) {
     AppendUtf8(text, Cp437ToUnicode(event.byte));
   } else if (event.kind == AnsiEvent::Kind::kControl && (event.byte == '\n' || event.byte == '\t')) {
     text += static_cast<char>(event.byte);

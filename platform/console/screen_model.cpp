@@ -27,13 +27,17 @@ void ScreenModel::SetCursorVisible(bool visible) {
   Changed();
 }
 
-void ScreenModel::Put(uint8_t ch) {
-  cells_[Index(cursor_row_, cursor_col_)] = {ch, attr_};
-  if (cursor_col_ < window_.right) {
-    ++cursor_col_;
-  } else {
-    cursor_col_ = window_.left;
-    LineFeed();
+void ScreenModel::Put(uint8_t ch) { PutText(std::string_view(reinterpret_cast<const char*>(&ch), 1)); }
+
+void ScreenModel::PutText(std::string_view text) {
+  for (unsigned char ch : text) {
+    cells_[Index(cursor_row_, cursor_col_)] = {ch, attr_};
+    if (cursor_col_ < window_.right) {
+      ++cursor_col_;
+    } else {
+      cursor_col_ = window_.left;
+      LineFeed();
+    }
   }
   Changed();
 }

@@ -64,6 +64,8 @@ class ScreenModel {
   // past the window's right edge the cursor wraps at once to the next line,
   // and below its last line the window scrolls up.
   void Put(uint8_t ch);
+  // Put for each glyph of a run.
+  void PutText(std::string_view text);
   // Column 1 of the window.
   void CarriageReturn();
   // One line down, scrolling the window at its last line.

@@ -35,4 +35,11 @@ CellStyle StyleForAttribute(uint8_t attr, ColourDepth depth) {
   return style;
 }
 
+bool BlanksLookAlike(uint8_t first, uint8_t second, ColourDepth depth) {
+  const CellStyle a = StyleForAttribute(first, depth);
+  const CellStyle b = StyleForAttribute(second, depth);
+  if (a.reverse != b.reverse) return false;
+  return a.reverse ? a.foreground == b.foreground && a.bold == b.bold : a.background == b.background;
+}
+
 }  // namespace ky

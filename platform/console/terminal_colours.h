@@ -22,4 +22,8 @@ struct CellStyle {
 
 CellStyle StyleForAttribute(uint8_t attr, ColourDepth depth);
 
+// Whether a blank cell looks the same in either attribute: only what fills
+// the cell counts (the background, or in reverse the foreground).
+bool BlanksLookAlike(uint8_t first, uint8_t second, ColourDepth depth);
+
 }  // namespace ky

@@ -11,8 +11,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 
 #include "platform/console/cp437.h"
+#include "platform/console/row_scroll.h"
 #include "platform/console/utf8.h"
 #include "platform/files/descriptor.h"
 
@@ -193,6 +195,14 @@ TerminalRenderer::Capabilities TerminalRenderer::ReadCapabilities() {
   caps.setab = string_capability("setab");
   caps.civis = string_capability("civis");
   caps.cnorm = string_capability("cnorm");
+  caps.csr = string_capability("csr");
+  caps.ind = string_capability("ind");
+  caps.indn = string_capability("indn");
+  caps.il = string_capability("il");
+  caps.il1 = string_capability("il1");
+  caps.dl = string_capability("dl");
+  caps.dl1 = string_capability("dl1");
+  caps.erases_in_colour = tigetflag("bce") == 1;
   caps.last_cell_scrolls = tigetflag("am") == 1 && tigetflag("xenl") != 1;
   return caps;
 }
@@ -253,19 +263,10 @@ void TerminalRenderer::Refresh() {
   const int cols = std::min(ScreenModel::kColumns, COLS);
   const int top = centred_ ? (LINES - rows) / 2 : 0;
   const int left = centred_ ? (COLS - cols) / 2 : 0;
+  if (shown_valid_) ScrollMovedRows(top, rows, cols);
   for (int row = 1; row <= rows; ++row) {
-    for (int col = 1; col <= cols; ++col) {
-      const ScreenCell& cell = model_.At(row, col);
-      ScreenCell& shown = shown_[(row - 1) * ScreenModel::kColumns + (col - 1)];
-      if (shown_valid_ && shown == cell) continue;
-      shown = cell;
-      if (top + row == LINES && left + col == COLS && caps_.last_cell_scrolls) continue;
-      MoveTo(top + row, left + col);
-      SetAttribute(cell.attr);
-      AppendGlyph(cell.ch);
-      // After the last column the terminal's cursor is best not guessed at.
-      terminal_col_ = left + col < COLS ? left + col + 1 : -1;
-    }
+    DrawChangedCells(row, top, left, cols, shown_valid_ && !shown_row_unknown_[row - 1]);
+    shown_row_unknown_[row - 1] = false;
   }
   const int visible = model_.CursorVisible() ? 1 : 0;
   if (visible != terminal_cursor_visible_) {
@@ -276,6 +277,117 @@ void TerminalRenderer::Refresh() {
   Send();
   shown_valid_ = true;
   shown_generation_ = model_.Generation();
+}
+
+void TerminalRenderer::DrawChangedCells(int row, int top, int left, int cols, bool row_known) {
+  for (int col = 1; col <= cols; ++col) {
+    const ScreenCell& cell = model_.At(row, col);
+    ScreenCell& shown = shown_[(row - 1) * ScreenModel::kColumns + (col - 1)];
+    if (row_known && LooksTheSame(shown, cell)) {
+      shown = cell;
+      continue;
+    }
+    shown = cell;
+    if (top + row == LINES && left + col == COLS && caps_.last_cell_scrolls) continue;
+    RewriteGapBefore(row, top, left, col);
+    MoveTo(top + row, left + col);
+    SetAttribute(cell.attr);
+    AppendGlyph(cell.ch);
+    // After the last column the terminal's cursor is best not guessed at.
+    terminal_col_ = left + col < COLS ? left + col + 1 : -1;
+  }
+}
+
+bool TerminalRenderer::LooksTheSame(const ScreenCell& shown, const ScreenCell& cell) const {
+  return shown == cell || (shown.ch == ' ' && cell.ch == ' ' && BlanksLookAlike(shown.attr, cell.attr, depth_));
+}
+
+void TerminalRenderer::RewriteGapBefore(int row, int top, int left, int col) {
+  if (terminal_row_ != top + row || terminal_col_ < 0) return;
+  const int from = terminal_col_ - left;  // the model's column the terminal's cursor is at
+  if (from >= col || col - from > kRewriteGap) return;
+  for (int gap = from; gap < col; ++gap) {
+    if (model_.At(row, gap).attr != terminal_attr_) return;
+  }
+  for (int gap = from; gap < col; ++gap) AppendGlyph(model_.At(row, gap).ch);
+  terminal_col_ = left + col;
+}
+
+void TerminalRenderer::ScrollMovedRows(int top, int rows, int cols) {
+  std::array<uint64_t, ScreenModel::kRows> was{};
+  std::array<uint64_t, ScreenModel::kRows> now{};
+  for (int row = 1; row <= rows; ++row) {
+    // A row the terminal may not show as recorded matches nothing.
+    was[row - 1] = shown_row_unknown_[row - 1] ? ~uint64_t{0} - row
+                                               : RowKey(&shown_[(row - 1) * ScreenModel::kColumns], cols);
+    now[row - 1] = RowKey(&model_.At(row, 1), cols);
+  }
+  std::optional<RowScroll> scroll = FindRowScroll(std::span(was).first(rows), std::span(now).first(rows));
+  if (!scroll) return;
+  // A line half written when the last frame left, just below the block, has
+  // moved up with it: the block takes it in, so that only its rest is drawn.
+  while (scroll->last + 1 < rows && was[scroll->last + 1] != now[scroll->last + 1] &&
+         BetterStartThanBlank(scroll->last + 1 - scroll->shift + 1, scroll->last + 2, cols)) {
+    ++scroll->last;
+  }
+  // A block down to the terminal's last cell would carry the cell that is never drawn there.
+  if (top + scroll->last + 1 == LINES && caps_.last_cell_scrolls) return;
+  // New lines come in the background set when they appear: the model's blank.
+  if (terminal_attr_ < 0 || !BlanksLookAlike(static_cast<uint8_t>(terminal_attr_), ScreenModel::kDefaultAttribute, depth_)) {
+    SetAttribute(ScreenModel::kDefaultAttribute);
+  }
+  if (!EmitScroll(top + scroll->first + 1, top + scroll->last + 1, scroll->shift)) return;
+  const auto row_cells = [this](int index) { return shown_.begin() + index * ScreenModel::kColumns; };
+  for (int row = scroll->first; row + scroll->shift <= scroll->last; ++row) {
+    std::copy_n(row_cells(row + scroll->shift), ScreenModel::kColumns, row_cells(row));
+    shown_row_unknown_[row] = shown_row_unknown_[row + scroll->shift];
+  }
+  for (int row = scroll->last - scroll->shift + 1; row <= scroll->last; ++row) {
+    std::fill_n(row_cells(row), ScreenModel::kColumns, ScreenCell{' ', ScreenModel::kDefaultAttribute});
+    // Without bce the terminal's own default colours fill them, which need not be the model's.
+    shown_row_unknown_[row] = !caps_.erases_in_colour;
+  }
+}
+
+bool TerminalRenderer::BetterStartThanBlank(int model_row, int shown_row, int cols) const {
+  const ScreenCell blank{' ', ScreenModel::kDefaultAttribute};
+  int same_as_shown = 0;
+  int same_as_blank = 0;
+  for (int col = 1; col <= cols; ++col) {
+    const ScreenCell& cell = model_.At(model_row, col);
+    same_as_shown += cell == shown_[(shown_row - 1) * ScreenModel::kColumns + (col - 1)] ? 1 : 0;
+    same_as_blank += cell == blank ? 1 : 0;
+  }
+  return same_as_shown > same_as_blank;
+}
+
+bool TerminalRenderer::EmitScroll(int first, int last, int shift) {
+  if (caps_.csr != nullptr && (caps_.ind != nullptr || caps_.indn != nullptr)) {
+    Emit(tiparm(caps_.csr, first - 1, last - 1));
+    terminal_row_ = terminal_col_ = -1;  // setting the region moves the cursor on many terminals
+    MoveTo(last, 1);                     // a line feed at the region's foot scrolls it
+    EmitRepeated(caps_.indn, caps_.ind, shift);
+    Emit(tiparm(caps_.csr, 0, LINES - 1));
+    terminal_row_ = terminal_col_ = -1;
+    return true;
+  }
+  if ((caps_.dl != nullptr || caps_.dl1 != nullptr) && (caps_.il != nullptr || caps_.il1 != nullptr)) {
+    // Rows below the block move up with the deletion and back down with the insertion.
+    MoveTo(first, 1);
+    EmitRepeated(caps_.dl, caps_.dl1, shift);
+    terminal_col_ = -1;
+    MoveTo(last - shift + 1, 1);
+    EmitRepeated(caps_.il, caps_.il1, shift);
+    terminal_col_ = -1;
+    return true;
+  }
+  return false;
+}
+
+// A capability with a count when the terminal has it, else the single one repeated.
+void TerminalRenderer::EmitRepeated(const char* with_count, const char* single, int count) {
+  if (with_count != nullptr && (count > 1 || single == nullptr)) return Emit(tiparm(with_count, count));
+  for (int i = 0; i < count; ++i) Emit(single);
 }
 
 void TerminalRenderer::Redraw() {

@@ -2,7 +2,11 @@
 // Mirrors a ScreenModel onto the sysop's real terminal: CP437 glyphs as
 // Unicode (ASCII stand-ins when the locale is not UTF-8), PC attributes as
 // the terminal's colours, and only the cells that changed since the last
-// Refresh. ncursesw sets the terminal up (raw mode, keypad, alternate
+// Refresh; when rows moved up (the door's window scrolled) the terminal
+// scrolls them itself, inside a scrolling region (csr) or by deleting and
+// inserting lines (dl, il), so that rows outside the block, the status line
+// below the window, stay as they are; a terminal with neither gets the rows
+// again. ncursesw sets the terminal up (raw mode, keypad, alternate
 // screen), decodes its keys and gives it back; the frames themselves are
 // composed here from the terminal's terminfo strings and leave in one
 // write, where curses would flush about every line. The terminal is given
@@ -43,6 +47,8 @@ class TerminalRenderer {
 
   // How long a lone ESC waits for the rest of a key sequence.
   static constexpr int kEscapeDelayMs = 100;
+  // Unchanged cells written again rather than jumped over with a cursor address.
+  static constexpr int kRewriteGap = 4;
 
   // Only one renderer holds the terminal at a time; a second one is headless.
   TerminalRenderer(const ScreenModel& model, std::optional<TerminalDevice> device);
@@ -85,7 +91,15 @@ class TerminalRenderer {
     const char* setab = nullptr;
     const char* civis = nullptr;
     const char* cnorm = nullptr;
-    bool last_cell_scrolls = false;  // auto margins without the newline glitch
+    const char* csr = nullptr;
+    const char* ind = nullptr;
+    const char* indn = nullptr;
+    const char* il = nullptr;
+    const char* il1 = nullptr;
+    const char* dl = nullptr;
+    const char* dl1 = nullptr;
+    bool last_cell_scrolls = false;    // auto margins without the newline glitch
+    bool erases_in_colour = false;     // bce: new lines take the background set
   };
 
   void Open(const TerminalDevice& device);
@@ -96,6 +110,24 @@ class TerminalRenderer {
   void MoveTo(int row, int col);
   void SetAttribute(uint8_t attr);
   void AppendGlyph(uint8_t ch);
+  // Draws the cells of a model row that differ from what the terminal
+  // shows (all of them when it is not known what it shows).
+  void DrawChangedCells(int row, int top, int left, int cols, bool row_known);
+  // Whether a cell the terminal shows looks like the model's.
+  bool LooksTheSame(const ScreenCell& shown, const ScreenCell& cell) const;
+  // A short run of unchanged cells before `col`, in the colours the terminal
+  // is in, is written again: fewer bytes than a cursor address.
+  void RewriteGapBefore(int row, int top, int left, int col);
+  // Whether model row `model_row` has more cells in common with shown row
+  // `shown_row` than with a blank row (1-based).
+  bool BetterStartThanBlank(int model_row, int shown_row, int cols) const;
+  // Scrolls what the terminal shows as the model's rows moved, when that
+  // spares sending them again.
+  void ScrollMovedRows(int top, int rows, int cols);
+  // Scrolls terminal rows first..last up by `shift`; false when the
+  // terminal cannot.
+  bool EmitScroll(int first, int last, int shift);
+  void EmitRepeated(const char* with_count, const char* single, int count);
   void Send();
 
   const ScreenModel& model_;
@@ -110,6 +142,9 @@ class TerminalRenderer {
   std::string frame_;  // the bytes of the frame being composed
   std::array<ScreenCell, ScreenModel::kRows * ScreenModel::kColumns> shown_{};
   bool shown_valid_ = false;
+  // Rows of shown_ whose cells the terminal may not show as recorded (a
+  // scroll brought them in blank in its own colours): drawn again.
+  std::array<bool, ScreenModel::kRows> shown_row_unknown_{};
   bool centred_ = false;
   uint64_t shown_generation_ = 0;
   int terminal_attr_ = -1;  // the attribute the terminal is in, -1 unknown

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace ky {
 namespace {
 
-// Writes events as text: printed runs in quotes, controls as ^X, escape
+// Writes events as text: printed runs in quotes (runs of consecutive events
+// joined), controls as ^X, escape
 // sequences as "ESC" + intermediate + final, control sequences as
 // "CSI" + marker + parameters (empty ones blank) + intermediate + final.
 class EventRecorder final : public AnsiSink {
@@ -16,9 +18,10 @@ class EventRecorder final : public AnsiSink {
     if (e.kind == AnsiEvent::Kind::kPrint) {
       if (!in_print_) Separate(), text_ += '\'';
       if (in_print_) text_.pop_back();
-      text_ += static_cast<char>(e.byte);
+      text_ += e.text;
       text_ += '\'';
       in_print_ = true;
+      ++print_events_;
       return;
     }
     Separate();
@@ -48,6 +51,7 @@ class EventRecorder final : public AnsiSink {
     }
   }
   const std::string& Text() const { return text_; }
+  int PrintEvents() const { return print_events_; }
 
  private:
   void Separate() {
@@ -55,6 +59,7 @@ class EventRecorder final : public AnsiSink {
   }
   std::string text_;
   bool in_print_ = false;
+  int print_events_ = 0;
 };
 
 std::string Parse(std::string_view bytes) {
@@ -133,6 +138,26 @@ TEST(AnsiParser, StateCarriesAcrossManyWrites) {
   EventRecorder recorder;
   for (char byte : std::string("\x1b[1;33mOK\x1b[0m")) parser.Feed(std::string_view(&byte, 1), recorder);
   EXPECT_EQ(recorder.Text(), "CSI1;33m 'OK' CSI0m");
+}
+
+TEST(AnsiParser, PrintableRunsArriveWhole) {
+  struct Case {
+    std::vector<std::string> writes;
+    int print_events;
+  };
+  const Case cases[] = {
+      {{"Kyran Stars \xb0\xb1\xb2"}, 1},
+      {{"Turn 12\r\n", "Empire 3\r\n"}, 2},
+      {{"a\x1b[1mb\x1b[0mc"}, 3},
+      {{"\x1b]" + std::string(300, 'x') + "\r"}, 1},  // the part after a cut-off string is one run
+      {{"Sco", "re"}, 2},                              // a run ends with its write
+  };
+  for (const Case& c : cases) {
+    AnsiParser parser;
+    EventRecorder recorder;
+    for (const std::string& write : c.writes) parser.Feed(write, recorder);
+    EXPECT_EQ(recorder.PrintEvents(), c.print_events) << recorder.Text();
+  }
 }
 
 TEST(AnsiEvent, ParamFallsBackWhenMissingOrEmpty) {

@@ -33,5 +33,26 @@ TEST(StyleForAttribute, PcAttributesOnEachKindOfTerminal) {
   }
 }
 
+TEST(BlanksLookAlike, OnlyWhatFillsTheCellCounts) {
+  struct {
+    uint8_t first, second;
+    ColourDepth depth;
+    bool alike;
+  } const cases[] = {
+      {0x07, 0x0E, ColourDepth::kSixteen, true},   // foregrounds differ, both on black
+      {0x07, 0x87, ColourDepth::kSixteen, true},   // blink shows nothing on a blank
+      {0x07, 0x17, ColourDepth::kSixteen, false},  // blue behind one of them
+      {0x1F, 0x1E, ColourDepth::kEight, true},
+      {0x07, 0x0F, ColourDepth::kNone, true},
+      {0x07, 0x70, ColourDepth::kNone, false},     // reverse fills the cell
+      {0x70, 0x78, ColourDepth::kNone, false},     // in reverse, bold may brighten the fill
+      {0x70, 0x10, ColourDepth::kNone, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(BlanksLookAlike(c.first, c.second, c.depth), c.alike)
+        << std::hex << int{c.first} << " " << int{c.second} << " depth " << int(c.depth);
+  }
+}
+
 }  // namespace
 }  // namespace ky
