@@ -6,12 +6,14 @@ Download: kydoor's D to rz on the caller's side, against `kyzm send` holding
 the line. Upload: sz on the caller's side to kydoor's U, against `kyzm recv`.
 Each runs on a pseudo-terminal (the door on COM1) and on a socket (the door
 handed the socket with /F). Figures are medians of RUNS (5) runs of SIZE
-bytes (8 MiB) of random data; every run checks the file. Per transfer: wall
-time from the first Zmodem byte (the peer starts after the door's pause) to
-the peer's end, CPU time of the door (or
-kyzm) per MiB, and, for the door, the time from the peer's end to the next
-prompt. System calls per KiB come from one further run of each under
-`strace -c -f` (left out when strace is missing or may not attach).
+bytes (32 MiB) of random data, with the spread (fastest and slowest run);
+every run checks the file. Per transfer: wall time from the first Zmodem
+byte (the peer starts after the door's pause) to the peer's end, CPU time of
+the door (or kyzm) per MiB, and, for the door, the time from the peer's end
+to the next prompt. The time to the menu is also measured after downloads
+of a small file by each npm Zmodem library (when node and npm are there).
+System calls per KiB come from one further run of each under `strace -c -f`
+(left out when strace is missing or may not attach).
 Usage: bench/door_transfer_bench.py   (KY_BIN: the programs, default build/bin)
 """
 import os
@@ -30,12 +32,13 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 os.environ.setdefault("KY_BIN", os.path.join(HERE, "..", "build", "bin"))
 
 from door_session import MENU_PROMPT, Caller, DoorTestCase, door_sys  # noqa: E402
-from kytest import program  # noqa: E402
+from kytest import HAVE_NPM, NPM_LIBRARIES, npm_receiver, program  # noqa: E402
 
-SIZE = int(os.environ.get("SIZE", 8 << 20))
+SIZE = int(os.environ.get("SIZE", 32 << 20))
 RUNS = int(os.environ.get("RUNS", 5))
 os.environ["KYDOOR_MAX_UPLOAD"] = str(SIZE)  # orders are small; the bench uploads SIZE
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+SMALL = bytes(range(256)) * 64  # the npm libraries' download: the time to the menu only
 # The door pauses 100 ms before a transfer: the peer starts after it, so that
 # the time counts from the door's first Zmodem byte.
 PAUSE = 0.2
@@ -149,8 +152,24 @@ class Bench(DoorTestCase):
         self.assertEqual((status, self.read("GAME2/PLAYER5.TRN")), (0, data))
         return seconds, to_menu
 
+    def npm_download(self, caller, home, library):
+        """A download of the small file by an npm library: the time from its end to the menu."""
+        caller.type(b"D\r")
+        caller.answer(b"  - ", b"3\r")
+        caller.expect(b"via Z-Modem.\r\n")
+        time.sleep(PAUSE)
+        seconds, status = run_peer(caller.fd, npm_receiver(library), home)
+        ended = time.monotonic()
+        caller.expect(MENU_PROMPT)
+        to_menu = time.monotonic() - ended
+        self.assertEqual((status, self.read_file(home, "PLAYER5.RST")), (0, SMALL))
+        os.unlink(os.path.join(home, "PLAYER5.RST"))
+        return to_menu
+
     def test_bench(self):
         self.set_names(2, {5: "Ann Example"})
+        self.set_names(3, {5: "Ann Example"})
+        self.write("GAME3/PLAYER5.RST", SMALL)
         home = self.path("caller")
         os.mkdir(home)
         peer_dir = self.path("peer")
@@ -173,6 +192,9 @@ class Bench(DoorTestCase):
             caller = self.start_on(kind)
             self.enter_menu(caller)
             pid = caller.process.pid
+            npm_menu = {}
+            for library in NPM_LIBRARIES if HAVE_NPM else ():
+                npm_menu[library] = [self.npm_download(caller, home, library) for _ in range(RUNS)]
             for run in range(RUNS + use_strace):
                 traced = run == RUNS
                 for name, transfer in (("door D -> rz", self.door_download), ("sz -> door U", self.door_upload)):
@@ -206,16 +228,22 @@ class Bench(DoorTestCase):
             print("%s line:" % kind)
             for name, peer in (("door D -> rz", "kyzm -> rz"), ("sz -> door U", "sz -> kyzm")):
                 door, bare = med[name], med[peer]
-                print("  %-13s %6.3f s %6.1f MB/s  CPU %5.3f s/MiB  to menu %4.0f ms" % (
-                    name, door["s"], SIZE / 1e6 / door["s"], door["cpu"] / mib, door["menu"] * 1000))
-                print("  %-13s %6.3f s %6.1f MB/s  CPU %5.3f s/MiB" % (
-                    peer, bare["s"], SIZE / 1e6 / bare["s"], bare["cpu"] / mib))
-                line = "    speed ratio %.2f (goal >= 0.95)   CPU ratio %.2f (goal <= 1.3)" % (
+                print("  %-13s %6.3f s (%.3f-%.3f) %6.1f MB/s  CPU %5.3f s/MiB  to menu %4.0f ms (%.0f-%.0f)" % (
+                    name, door["s"], min(figures[name]["s"]), max(figures[name]["s"]), SIZE / 1e6 / door["s"],
+                    door["cpu"] / mib, door["menu"] * 1000, min(figures[name]["menu"]) * 1000,
+                    max(figures[name]["menu"]) * 1000))
+                print("  %-13s %6.3f s (%.3f-%.3f) %6.1f MB/s  CPU %5.3f s/MiB" % (
+                    peer, bare["s"], min(figures[peer]["s"]), max(figures[peer]["s"]), SIZE / 1e6 / bare["s"],
+                    bare["cpu"] / mib))
+                line = "    speed ratio %.2f (goal >= 0.95)   CPU ratio %.2f (goal <= 1.3)   to menu goal <= 50 ms" % (
                     bare["s"] / door["s"], door["cpu"] / bare["cpu"] if bare["cpu"] else float("nan"))
                 if "calls" in door and "calls" in bare:
                     line += "   system calls/KiB %.2f vs %.2f, ratio %.2f (goal <= 1.5)" % (
                         door["calls"] / kib, bare["calls"] / kib, door["calls"] / bare["calls"])
                 print(line)
+            for library, times in npm_menu.items():
+                print("  %-13s to menu %4.0f ms (%.0f-%.0f; goal <= 50)" % (
+                    library + " D", statistics.median(times) * 1000, min(times) * 1000, max(times) * 1000))
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 #include "fakes/fake_clock.h"
@@ -36,6 +37,25 @@ class RecordingObserver final : public SessionObserver {
   std::optional<size_t> cancel_after;
   std::function<bool()> cancel_when;
 };
+
+// The caller's program as an engine of ours on the far side of the port:
+// every pump is one tick in which it takes what the door sent and answers.
+// `watch` sees what the door sent and may change the answer before it is fed.
+void WireCaller(MemoryPort& port, ky::testing::FakeClock& clock, Engine& caller,
+                std::function<void(const std::string& door_sent, std::string& answer)> watch) {
+  caller.Start(clock.Ticks());
+  port.OnPump([&port, &clock, &caller, watch] {
+    clock.AdvanceTicks(1);
+    const std::string sent = port.Sent();
+    port.ClearSent();
+    caller.Receive(std::span(reinterpret_cast<const uint8_t*>(sent.data()), sent.size()), clock.Ticks());
+    caller.Tick(clock.Ticks());
+    std::string answer(caller.Output().begin(), caller.Output().end());
+    caller.Consumed(answer.size());
+    watch(sent, answer);
+    port.Feed(answer);
+  });
+}
 
 // The link hands the port all it takes and nothing more; bytes the port
 // holds count as not yet sent until they have left.
@@ -154,17 +174,8 @@ TEST(RunSessionTest, LineLossAndCancelEndAnUploadThatKeepsComing) {
     ky::testing::FakeClock clock;
     std::optional<uint32_t> ended_at;
     std::string sent_after;
-    caller.Start(clock.Ticks());
-    port.OnPump([&] {
-      clock.AdvanceTicks(1);
-      const std::string sent = port.Sent();
-      port.ClearSent();
+    WireCaller(port, clock, caller, [&](const std::string& sent, std::string&) {
       if (ended_at) sent_after += sent;
-      caller.Receive(std::span(reinterpret_cast<const uint8_t*>(sent.data()), sent.size()), clock.Ticks());
-      caller.Tick(clock.Ticks());
-      const auto out = caller.Output();
-      port.Feed(std::string_view(reinterpret_cast<const char*>(out.data()), out.size()));
-      caller.Consumed(out.size());
       if (!ended_at && caller.progress().bytes_transferred > 100000) {
         ended_at = clock.Ticks();
         port.SetCarrier(false);
@@ -197,20 +208,11 @@ TEST(RunSessionTest, ReceiverEndsAQuietRoundTripAfterAFinishWithoutOverAndOut) {
   MemoryPort port({115200, 0, 8, 1});
   ky::testing::FakeClock clock;
   std::optional<uint32_t> caller_done;
-  caller.Start(clock.Ticks());
-  port.OnPump([&] {
-    clock.AdvanceTicks(1);
-    const std::string sent = port.Sent();
-    port.ClearSent();
-    caller.Receive(std::span(reinterpret_cast<const uint8_t*>(sent.data()), sent.size()), clock.Ticks());
-    caller.Tick(clock.Ticks());
-    std::string out(caller.Output().begin(), caller.Output().end());
-    caller.Consumed(out.size());
+  WireCaller(port, clock, caller, [&](const std::string&, std::string& answer) {
     if (caller.Finished() && !caller_done) {
       caller_done = clock.Ticks();
-      if (out.ends_with("OO")) out.resize(out.size() - 2);
+      if (answer.ends_with("OO")) answer.resize(answer.size() - 2);
     }
-    port.Feed(out);
   });
   PortLink link(port);
   Receiver receiver(Settings{}, store);
