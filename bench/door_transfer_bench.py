@@ -6,8 +6,9 @@ Download: kydoor's D to rz on the caller's side, against `kyzm send` holding
 the line. Upload: sz on the caller's side to kydoor's U, against `kyzm recv`.
 Each runs on a pseudo-terminal (the door on COM1) and on a socket (the door
 handed the socket with /F). Figures are medians of RUNS (5) runs of SIZE
-bytes (32 MiB) of random data, with the spread (fastest and slowest run);
-every run checks the file. Per transfer: wall time from the first Zmodem
+bytes (32 MiB) of random data, with the spread (fastest and slowest run,
+and the speed ratio of each door run against its bare twin, which runs
+right after it under the same load); every run checks the file. Per transfer: wall time from the first Zmodem
 byte (the peer starts after the door's pause) to the peer's end, CPU time of
 the door (or kyzm) per MiB, and, for the door, the time from the peer's end
 to the next prompt. The time to the menu is also measured after downloads
@@ -195,9 +196,27 @@ class Bench(DoorTestCase):
             npm_menu = {}
             for library in NPM_LIBRARIES if HAVE_NPM else ():
                 npm_menu[library] = [self.npm_download(caller, home, library) for _ in range(RUNS)]
+            def bare_download(trace):
+                result = bare_engine(kind, [program("kyzm"), "send", self.path("GAME2/PLAYER5.RST")], self.dir,
+                                     ["rz", "-q", "-y"], home, trace)
+                self.assertEqual(result[1:3] + (self.read_file(home, "PLAYER5.RST"),), (0, 0, data))
+                os.unlink(os.path.join(home, "PLAYER5.RST"))
+                return result
+
+            def bare_upload(trace):
+                result = bare_engine(kind, [program("kyzm"), "recv", "up.trn"], peer_dir, ["sz", "-q", "up.trn"],
+                                     home, trace)
+                self.assertEqual(result[1:3] + (self.read_file(peer_dir, "up.trn"),), (0, 0, data))
+                os.unlink(os.path.join(peer_dir, "up.trn"))
+                return result
+
+            # Each door transfer runs right beside its bare twin, so that both
+            # see the same load on the machine.
+            pairs = (("door D -> rz", self.door_download, "kyzm -> rz", bare_download),
+                     ("sz -> door U", self.door_upload, "sz -> kyzm", bare_upload))
             for run in range(RUNS + use_strace):
                 traced = run == RUNS
-                for name, transfer in (("door D -> rz", self.door_download), ("sz -> door U", self.door_upload)):
+                for name, transfer, peer, bare in pairs:
                     count = SyscallCount(pid, os.path.join(self.dir, "strace.txt")) if traced else None
                     cpu = cpu_seconds(pid)
                     seconds, to_menu = transfer(caller, home, data)
@@ -206,22 +225,9 @@ class Bench(DoorTestCase):
                         add(name, calls=count.stop())
                     else:
                         add(name, s=seconds, cpu=cpu, menu=to_menu)
+                    seconds, _, _, cpu, calls = bare(os.path.join(self.dir, "strace.txt") if traced else None)
+                    add(peer, **({"calls": calls} if traced else {"s": seconds, "cpu": cpu}))
             self.quit(caller)
-
-            for run in range(RUNS + use_strace):
-                trace = os.path.join(self.dir, "strace.txt") if run == RUNS else None
-                seconds, status, kyzm_status, cpu, calls = bare_engine(
-                    kind, [program("kyzm"), "send", self.path("GAME2/PLAYER5.RST")], self.dir,
-                    ["rz", "-q", "-y"], home, trace)
-                self.assertEqual((status, kyzm_status, self.read_file(home, "PLAYER5.RST")), (0, 0, data))
-                add("kyzm -> rz", **({"calls": calls} if trace else {"s": seconds, "cpu": cpu}))
-                os.unlink(os.path.join(home, "PLAYER5.RST"))
-
-                seconds, status, kyzm_status, cpu, calls = bare_engine(
-                    kind, [program("kyzm"), "recv", "up.trn"], peer_dir, ["sz", "-q", "up.trn"], home, trace)
-                self.assertEqual((status, kyzm_status, self.read_file(peer_dir, "up.trn")), (0, 0, data))
-                add("sz -> kyzm", **({"calls": calls} if trace else {"s": seconds, "cpu": cpu}))
-                os.unlink(os.path.join(peer_dir, "up.trn"))
 
             med = {name: {k: statistics.median(v) for k, v in entry.items() if v and v[0] is not None}
                    for name, entry in figures.items()}
@@ -235,8 +241,10 @@ class Bench(DoorTestCase):
                 print("  %-13s %6.3f s (%.3f-%.3f) %6.1f MB/s  CPU %5.3f s/MiB" % (
                     peer, bare["s"], min(figures[peer]["s"]), max(figures[peer]["s"]), SIZE / 1e6 / bare["s"],
                     bare["cpu"] / mib))
-                line = "    speed ratio %.2f (goal >= 0.95)   CPU ratio %.2f (goal <= 1.3)   to menu goal <= 50 ms" % (
-                    bare["s"] / door["s"], door["cpu"] / bare["cpu"] if bare["cpu"] else float("nan"))
+                paired = [b / d for b, d in zip(figures[peer]["s"], figures[name]["s"])]
+                line = "    speed ratio %.2f (run by run %.2f-%.2f; goal >= 0.95)   CPU ratio %.2f (goal <= 1.3)" % (
+                    bare["s"] / door["s"], min(paired), max(paired),
+                    door["cpu"] / bare["cpu"] if bare["cpu"] else float("nan"))
                 if "calls" in door and "calls" in bare:
                     line += "   system calls/KiB %.2f vs %.2f, ratio %.2f (goal <= 1.5)" % (
                         door["calls"] / kib, bare["calls"] / kib, door["calls"] / bare["calls"])
