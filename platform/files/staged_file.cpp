@@ -69,20 +69,20 @@ void RemoveAbandonedFiles(const std::string& target) {
   closedir(listing);
 }
 
-// Makes "TARGET.XXXXXX" for writing, locked: the descriptor, or -1 with errno set.
-int CreateNamed(const std::string& target, std::string& path) {
+// Makes "TARGET.XXXXXX" for writing, locked: the descriptor, or nothing with errno set.
+Descriptor CreateNamed(const std::string& target, std::string& path) {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     path = TempName(target);
     Descriptor fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666));
     if (!fd.Valid() && errno == EEXIST) continue;
-    if (!fd.Valid()) return -1;
+    if (!fd.Valid()) return fd;
     // Where the file system has no locks, the cleanup of others cannot lock
     // this file either and so leaves it alone.
     static_cast<void>(flock(fd.Get(), LOCK_EX | LOCK_NB));
-    return fd.Release();
+    return fd;
   }
   errno = EEXIST;
-  return -1;
+  return Descriptor();
 }
 
 // After a name changed in `directory`, the directory itself goes to the disk
@@ -113,12 +113,12 @@ int StagedFile::Begin(const std::string& target, Form form) {
     }
     // A file system or kernel without unnamed files: a named one instead.
   }
-  const int fd = CreateNamed(target, temp_path_);
-  if (fd < 0) {
+  Descriptor fd = CreateNamed(target, temp_path_);
+  if (!fd.Valid()) {
     temp_path_.clear();
     return errno;
   }
-  fd_.Reset(fd);
+  fd_ = std::move(fd);
   return 0;
 }
 
