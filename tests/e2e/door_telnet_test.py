@@ -17,7 +17,7 @@ import unittest
 from door_session import DEADLINE, KYDOOR, MENU_PROMPT, DoorTestCase, door_sys
 from door_session import Caller
 from kytest import HAVE_NPM, NPM_LIBRARIES, SOURCE, npm_receiver, program
-from telnet_peer import BINARY, DO, ECHO, NAWS, SGA, WILL, TelnetCaller, ZtelnetCaller, spawn_ztelnet
+from telnet_peer import BINARY, DO, ECHO, NAWS, SGA, WILL, TelnetCaller, ZtelnetCaller, end_ztelnet, spawn_ztelnet
 
 GAME_PROMPT = b"  - "
 EVERY_BYTE = bytes(range(256)) * 40 + b"\xff" * 3000 + bytes(range(255, -1, -1)) * 8 + b"\r\0\r\n\xff\xfd\x01"
@@ -335,8 +335,7 @@ class DoorTelnetTest(DoorTestCase):
         try:
             return client, terminal, address.accept()[0]
         except OSError:
-            os.kill(client, 9)
-            os.waitpid(client, 0)
+            end_ztelnet(client)
             raise
 
     @unittest.skipUnless(shutil.which("ztelnet") and shutil.which("telnet"), "ztelnet is not installed")

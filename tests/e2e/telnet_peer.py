@@ -8,6 +8,7 @@ import os
 import pty
 import re
 import select
+import signal
 import struct
 import subprocess
 import termios
@@ -196,6 +197,16 @@ def spawn_ztelnet(address, folder, window=(80, 25)):
     return pid, terminal
 
 
+def end_ztelnet(pid):
+    """Ends ztelnet with the processes it forked (for rz and sz), which stay
+    in its process group."""
+    try:
+        os.killpg(pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    os.waitpid(pid, 0)
+
+
 class ZtelnetCaller(Caller):
     """A caller at ztelnet's terminal. Its escape key (Ctrl-Space, NUL)
     switches to ztelnet's own prompt, where rz and sz run in its folder
@@ -231,7 +242,6 @@ class ZtelnetCaller(Caller):
 
     def hang_up(self):
         if self.client is not None:
-            os.kill(self.client, 9)
-            os.waitpid(self.client, 0)
+            end_ztelnet(self.client)
             self.client = None
         super().hang_up()
