@@ -111,6 +111,35 @@ class DoorConsoleTest(DoorTestCase):
         caller.answer(MENU_PROMPT, b"Q\r")
         self.assertEqual(self.exit_code(), 0)
 
+    def test_door_output_scrolls_past_the_screen_above_the_status_line(self):
+        caller = self.caller_past_the_opening("Sam Scroller")
+        caller.answer(MENU_PROMPT, b"X\r")  # expert mode: a short prompt, so the commands scroll
+        commands = ["zap%02d" % n for n in range(1, 31)]
+        for command in commands:
+            caller.answer(MENU_PROMPT, command.encode() + b"\r")
+        caller.expect(MENU_PROMPT)
+
+        def prompt_after_the_last(rows):
+            at = [i for i, row in enumerate(rows[:23]) if row.endswith(commands[-1])]
+            return at and any(row.endswith("Command (?/help):") for row in rows[at[-1] + 1:23])
+
+        rows = wait_for_rows(self, self.screen, prompt_after_the_last, DEADLINE, "the sysop's screen",
+                             "the prompt after " + commands[-1])
+        screen = "\n".join(rows)
+        # Rows 1-23 hold the last of the commands in order, each prompt with
+        # its answer below it, as far below the one before as every other.
+        shown = [at for at, row in enumerate(rows[:23]) if "zap" in row]
+        self.assertGreater(len(shown), 4, screen)
+        for at, command in zip(shown, commands[-len(shown):]):
+            self.assertRegex(rows[at], r"^\(\d+ min\. left\) Command \(\?/help\): %s$" % command, screen)
+            self.assertEqual(rows[at + 1], " Input entered is not a valid command", screen)
+        self.assertEqual(len({b - a for a, b in zip(shown, shown[1:])}), 1, screen)
+        # The status line below the window is where it was, whole.
+        self.assertRegex(rows[23], r"^1 +Sam Scroller +F10=Chat F8=EXIT DOOR +Time Left : \d+$", screen)
+        self.assertIn("KYRAN STARS DOOR INTERFACE V1.40", rows[24])
+        caller.type(b"Q\r")
+        self.assertEqual(self.exit_code(), 0)
+
     def test_sysop_plays_in_local_mode(self):
         self.start_in_tmux("Sysop Local", "COM0:")
         self.wait_screen("(Press a key to continue)")
