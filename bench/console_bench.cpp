@@ -14,6 +14,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/console/ansi_interpreter.h"
 #include "platform/console/terminal_renderer.h"
@@ -30,6 +32,7 @@ namespace {
 
 constexpr size_t kTotalBytes = 4 << 20;
 constexpr size_t kWriteSize = 255;
+constexpr int kRuns = 5;  // the renderer and its peer, for the medians of their times
 
 const char* const kColours[] = {"1;31", "1;32", "1;33", "1;36", "0;37", "0;36", "1;37;44", "0"};
 
@@ -167,8 +170,9 @@ void MeasureInterpreter(const std::string& output) {
 }
 
 // The interpreter and the renderer on a terminal, one frame per write; the
-// seconds taken, or a negative value when there is no terminal.
-double MeasureRenderer(const std::string& output) {
+// seconds taken, or a negative value when there is no terminal. Its figures
+// printed when `report`.
+double MeasureRenderer(const std::string& output, bool report) {
   CountingTerminal terminal;
   ky::ScreenModel screen;
   ky::TerminalRenderer renderer(screen, ky::TerminalDevice{terminal.slave(), terminal.slave(), "xterm-256color"});
@@ -191,30 +195,38 @@ double MeasureRenderer(const std::string& output) {
   const long calls = WriteCalls() - calls_before;
   renderer.Close();
   const auto terminal_bytes = static_cast<double>(terminal.Bytes() - bytes_before);
-  std::printf("renderer:           %8.1f MB/s  %zu frames, %.2f write calls and %.0f bytes to the terminal per frame, "
+  if (report) {
+    std::printf("renderer:           %8.1f MB/s  %zu frames, %.2f write calls and %.0f bytes to the terminal per frame, "
               "%.2f bytes per byte of door output\n",
               MegabytesPerSecond(output.size(), renderer_seconds), frames, static_cast<double>(calls) / frames,
               terminal_bytes / frames, terminal_bytes / output.size());
+  }
   return renderer_seconds;
 }
 
-// The peer: the same bytes written straight to the terminal. False on a write error.
-bool MeasurePassthrough(const std::string& output, double renderer_seconds) {
+// The peer: the same bytes written straight to the terminal; the seconds
+// taken, or a negative value on a write error. Its figures printed when `report`.
+double MeasurePassthrough(const std::string& output, bool report) {
   CountingTerminal terminal;
   const long calls_before = WriteCalls();
   size_t frames = 0;
   const auto start = std::chrono::steady_clock::now();
   for (size_t at = 0; at < output.size(); at += kWriteSize, ++frames) {
     const std::string_view chunk = std::string_view(output).substr(at, kWriteSize);
-    if (write(terminal.slave(), chunk.data(), chunk.size()) < 0) return std::perror("write"), false;
+    if (write(terminal.slave(), chunk.data(), chunk.size()) < 0) return std::perror("write"), -1;
   }
   const double passthrough_seconds = Seconds(start);
   const long calls = WriteCalls() - calls_before;
-  std::printf("peer, bytes passed straight to the terminal: %8.1f MB/s, %.2f write calls per frame, "
-              "1.00 bytes per byte; renderer/peer time %.2f\n",
-              MegabytesPerSecond(output.size(), passthrough_seconds), static_cast<double>(calls) / frames,
-              renderer_seconds / passthrough_seconds);
-  return true;
+  if (report) {
+    std::printf("peer, bytes passed straight to the terminal: %8.1f MB/s, %.2f write calls per frame, 1.00 bytes per byte\n",
+                MegabytesPerSecond(output.size(), passthrough_seconds), static_cast<double>(calls) / frames);
+  }
+  return passthrough_seconds;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
 }
 
 // False when a measurement could not run.
@@ -222,9 +234,18 @@ bool MeasureWorkload(const char* name, const std::string& output) {
   std::printf("\n%s: %.1f MiB of door output, written %zu bytes at a time\n", name, output.size() / 1048576.0,
               kWriteSize);
   MeasureInterpreter(output);
-  const double renderer_seconds = MeasureRenderer(output);
-  if (renderer_seconds < 0) return std::puts("no terminal for the renderer"), false;
-  return MeasurePassthrough(output, renderer_seconds);
+  std::vector<double> renderer_seconds;
+  std::vector<double> peer_seconds;
+  for (int run = 0; run < kRuns; ++run) {
+    renderer_seconds.push_back(MeasureRenderer(output, run == 0));
+    if (renderer_seconds.back() < 0) return std::puts("no terminal for the renderer"), false;
+    peer_seconds.push_back(MeasurePassthrough(output, run == 0));
+    if (peer_seconds.back() < 0) return false;
+  }
+  std::printf("medians of %d runs: renderer %.1f MB/s, peer %.1f MB/s, renderer/peer time %.2f\n", kRuns,
+              MegabytesPerSecond(output.size(), Median(renderer_seconds)),
+              MegabytesPerSecond(output.size(), Median(peer_seconds)), Median(renderer_seconds) / Median(peer_seconds));
+  return true;
 }
 
 }  // namespace
