@@ -38,6 +38,28 @@ void DeliverEvents(Engine& engine, SessionObserver& observer) {
   for (const Event& event : engine.TakeEvents()) observer.OnEvent(event);
 }
 
+// How long the line may be waited on before the engine's next deadline.
+int WaitForDeadline(const Engine& engine, uint32_t now) {
+  const auto deadline = engine.Deadline();
+  if (!deadline) return kLongestWaitMs;
+  const int32_t left = static_cast<int32_t>(*deadline - now);
+  return left <= 0 ? 0 : TicksToMs(static_cast<uint32_t>(left));
+}
+
+// The last bytes ("OO", ZFIN, the cancel sequence) still go out. They are
+// handed to the line at least once even when it reads as gone: a hang-up
+// signal leaves the device standing, and the caller's program should hear
+// that the session is over.
+void DrainLastBytes(Engine& engine, Link& link, const Clock& clock) {
+  const uint32_t drain_until = clock.Ticks() + kDrainTicks;
+  for (bool first = true; (!engine.Output().empty() || link.Holding()) && (first || link.Up()) &&
+                          !TickReached(clock.Ticks(), drain_until);
+       first = false) {
+    engine.Consumed(link.Write(engine.Output()));
+    if (!engine.Output().empty() || link.Holding()) link.Wait(20, true);
+  }
+}
+
 }  // namespace
 
 uint32_t RunSession(Engine& engine, Link& link, const Clock& clock, SessionObserver& observer) {
@@ -63,11 +85,7 @@ uint32_t RunSession(Engine& engine, Link& link, const Clock& clock, SessionObser
     if (SendAll(engine, link, now)) round_trip.Sent(NowMs(clock));
     DeliverEvents(engine, observer);
     if (engine.Finished()) break;
-    int wait_ms = kLongestWaitMs;
-    if (const auto deadline = engine.Deadline()) {
-      const int32_t left = static_cast<int32_t>(*deadline - now);
-      wait_ms = left <= 0 ? 0 : TicksToMs(static_cast<uint32_t>(left));
-    }
+    int wait_ms = WaitForDeadline(engine, now);
     const auto quiet_ms = round_trip.QuietMs();
     if (engine.Closing() && quiet_ms && engine.Output().empty() && !link.Holding()) {
       const uint64_t quiet_for = NowMs(clock) - heard_ms;
@@ -96,17 +114,7 @@ uint32_t RunSession(Engine& engine, Link& link, const Clock& clock, SessionObser
       next_status = now + kStatusEveryTicks;
     }
   }
-  // The last bytes ("OO", ZFIN, the cancel sequence) still go out. They are
-  // handed to the line at least once even when it reads as gone: a hang-up
-  // signal leaves the device standing, and the caller's program should hear
-  // that the session is over.
-  const uint32_t drain_until = clock.Ticks() + kDrainTicks;
-  for (bool first = true; (!engine.Output().empty() || link.Holding()) && (first || link.Up()) &&
-                          !TickReached(clock.Ticks(), drain_until);
-       first = false) {
-    engine.Consumed(link.Write(engine.Output()));
-    if (!engine.Output().empty() || link.Holding()) link.Wait(20, true);
-  }
+  DrainLastBytes(engine, link, clock);
   DeliverEvents(engine, observer);
   observer.OnStatus(engine, false, true);
   return engine.status();
