@@ -24,6 +24,7 @@ import socket
 import statistics
 import subprocess
 import sys
+import threading
 import time
 import tty
 import unittest
@@ -85,9 +86,18 @@ def total_calls(path):
 
 
 def run_peer(fd, argv, cwd):
-    """Runs a Zmodem program on the caller's end of the line; (seconds, status)."""
+    """Runs a Zmodem program on the caller's end of the line; (seconds, status).
+    The wait blocks in waitpid: a wait with a timeout polls, every 50 ms at
+    most, which would round transfers of a few tenths of a second to 50 ms.
+    A timer kills a program that hangs instead."""
     start = time.monotonic()
-    status = subprocess.run(argv, cwd=cwd, stdin=fd, stdout=fd, stderr=subprocess.DEVNULL, timeout=300).returncode
+    process = subprocess.Popen(argv, cwd=cwd, stdin=fd, stdout=fd, stderr=subprocess.DEVNULL)
+    watchdog = threading.Timer(300, process.kill)
+    watchdog.start()
+    try:
+        status = process.wait()
+    finally:
+        watchdog.cancel()
     return time.monotonic() - start, status
 
 
