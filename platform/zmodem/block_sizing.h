@@ -8,8 +8,14 @@
 
 namespace ky::zmodem {
 
-// Subpacket lengths the sender chooses from.
-inline constexpr uint16_t kBlockLengths[] = {32, 48, 64, 96, 128, 192, 256, 384, 512, 768, 1024};
+// Subpacket lengths the sender chooses from. None is shorter than 128,
+// though the yield alone would pick 64 or 96 bytes where errors are dense:
+// a receiver that hunts for a header after a damaged subpacket reads through
+// the frame ends already on the line, and rz gives the file up when that
+// hunt meets one. At a bit error rate of 1e-4, rz failed 5 of 24 downloads
+// sent in subpackets down to 32 bytes, 2 of 48 down to 128, 1 of 24 with no
+// subpacket under 256.
+inline constexpr uint16_t kBlockLengths[] = {128, 192, 256, 384, 512, 768, 1024};
 
 // `mean_gap`: file bytes sent between errors on average (0: no error yet,
 // which gives `largest`); the result is `largest` or a shorter length of

@@ -18,8 +18,8 @@ TEST(BlockSizingTest, LengthForTheGapBetweenErrors) {
       {1'000'000, 1024, 1024},   // about 1e-7 per bit
       {125'000, 1024, 768},      // 1e-6
       {12'500, 1024, 192},       // 1e-5
-      {1'250, 1024, 64},         // 1e-4
-      {125, 1024, 32},           // 1e-3: the shortest
+      {1'250, 1024, 128},        // 1e-4: the shortest
+      {125, 1024, 128},          // 1e-3
       {12'500, 128, 128},        // never above the largest
       {1'000'000, 1000, 1000},   // a largest not in the list
       {12'500, 16, 16},          // below the shortest: the largest
