@@ -138,25 +138,27 @@ class Bench(DoorTestCase):
         self.addCleanup(line.hang_up)
         return line
 
-    def door_download(self, caller, home, data):
-        caller.type(b"D\r")
-        caller.answer(b"  - ", b"2\r")
-        caller.expect(b"via Z-Modem.\r\n")
+    @staticmethod
+    def run_transfer(caller, command, game, ready, peer_argv, home):
+        """Asks the door for a transfer (`command`, for `game`), waits for its
+        `ready` line and the pause, then runs the caller's Zmodem program:
+        (seconds, status, the moment it ended)."""
+        caller.type(command)
+        caller.answer(b"  - ", game)
+        caller.expect(ready)
         time.sleep(PAUSE)
-        seconds, status = run_peer(caller.fd, ["rz", "-q", "-y"], home)
-        ended = time.monotonic()
+        seconds, status = run_peer(caller.fd, peer_argv, home)
+        return seconds, status, time.monotonic()
+
+    def door_download(self, caller, home, data):
+        seconds, status, ended = self.run_transfer(caller, b"D\r", b"2\r", b"via Z-Modem.\r\n", ["rz", "-q", "-y"], home)
         caller.expect(MENU_PROMPT)
         to_menu = time.monotonic() - ended
         self.assertEqual((status, self.read_file(home, "PLAYER5.RST")), (0, data))
         return seconds, to_menu
 
     def door_upload(self, caller, home, data):
-        caller.type(b"U\r")
-        caller.answer(b"  - ", b"2\r")
-        caller.expect(b"menu. \r\n")
-        time.sleep(PAUSE)
-        seconds, status = run_peer(caller.fd, ["sz", "-q", "up.trn"], home)
-        ended = time.monotonic()
+        seconds, status, ended = self.run_transfer(caller, b"U\r", b"2\r", b"menu. \r\n", ["sz", "-q", "up.trn"], home)
         caller.answer(b" Press RETURN to Continue....", b"\r")
         to_menu = time.monotonic() - ended
         caller.expect(MENU_PROMPT)
@@ -165,12 +167,7 @@ class Bench(DoorTestCase):
 
     def npm_download(self, caller, home, library):
         """A download of the small file by an npm library: the time from its end to the menu."""
-        caller.type(b"D\r")
-        caller.answer(b"  - ", b"3\r")
-        caller.expect(b"via Z-Modem.\r\n")
-        time.sleep(PAUSE)
-        seconds, status = run_peer(caller.fd, npm_receiver(library), home)
-        ended = time.monotonic()
+        _, status, ended = self.run_transfer(caller, b"D\r", b"3\r", b"via Z-Modem.\r\n", npm_receiver(library), home)
         caller.expect(MENU_PROMPT)
         to_menu = time.monotonic() - ended
         self.assertEqual((status, self.read_file(home, "PLAYER5.RST")), (0, SMALL))
