@@ -24,7 +24,6 @@ class DoorLog {
   DoorLog(const DoorLog&) = delete;
   DoorLog& operator=(const DoorLog&) = delete;
 
-  void SetNode(std::string node) { node_ = std::move(node); }
   void Event(const std::string& event);
 
  private:
