@@ -13,7 +13,7 @@ namespace ky::zmodem {
 namespace {
 
 constexpr size_t kChunk = 65536;
-constexpr uint64_t kWritebackStep = 4u << 20;
+constexpr uint64_t kSyncStep = 1u << 20;
 
 std::string BaseName(const std::string& path) {
   const auto slash = path.find_last_of('/');
@@ -98,13 +98,9 @@ uint32_t DiskFileStore::Flush() {
   if (const int err = WriteAll(file_.Fd(), buffer_); err != 0) return StatusForErrno(err, true);
   written_ += buffer_.size();
   buffer_.clear();
-  if (written_ - synced_ >= kWritebackStep) {
-    // Start the disk writes now, so that the sync at the end finds little
-    // left. Only a hint: the sync at the end reports what went wrong.
-    static_cast<void>(sync_file_range(file_.Fd(), static_cast<off_t>(synced_), static_cast<off_t>(written_ - synced_),
-                                      SYNC_FILE_RANGE_WRITE));
-    synced_ = written_;
-  }
+  // The data goes to the disk while the rest arrives, so that the sync
+  // before the file takes its target's place finds little left.
+  if (written_ - synced_ >= kSyncStep && sync_.Start(file_.Fd())) synced_ = written_;
   return kStatusOk;
 }
 
@@ -118,6 +114,9 @@ uint32_t DiskFileStore::Commit() {
   if (!file_.Active()) return kStatusFileNotOpen;
   uint32_t failed = Flush();
   if (failed == kStatusOk) {
+    if (const int err = sync_.Finish(); err != 0) failed = StatusForErrno(err, true);
+  }
+  if (failed == kStatusOk) {
     if (const int err = file_.Replace(); err != 0) failed = StatusForErrno(err, true);
   }
   Discard();
@@ -125,6 +124,7 @@ uint32_t DiskFileStore::Commit() {
 }
 
 void DiskFileStore::Discard() {
+  static_cast<void>(sync_.Finish());
   file_.Abandon();
   buffer_.clear();
 }

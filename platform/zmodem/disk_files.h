@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/background_sync.h"
 #include "platform/files/descriptor.h"
 #include "platform/files/staged_file.h"
 #include "platform/zmodem/engine.h"
@@ -55,9 +56,10 @@ class DiskFileStore final : public FileStore {
   uint32_t Flush();
   std::string target_;
   StagedFile file_;
+  BackgroundSync sync_;  // of file_, whose descriptor outlives it
   std::vector<uint8_t> buffer_;
   uint64_t written_ = 0;
-  uint64_t synced_ = 0;  // handed to the disk so far
+  uint64_t synced_ = 0;  // covered by a sync started so far
 };
 
 // A DOS-style status code for an errno value of a file operation.
