@@ -9,6 +9,13 @@ namespace {
 constexpr int kLongestWaitMs = 100;
 constexpr uint32_t kDrainTicks = 37;  // time left to send the last bytes (about 2 s)
 
+// While the sender streams, a read of at least a KiB shows a line fast
+// enough for its data to pile up while we work: the next read gathers for a
+// moment first (below the size where a read brings plenty by itself).
+constexpr size_t kGatherFrom = 1024;
+constexpr size_t kGatherBelow = 32768;
+constexpr int kGatherUs = 100;
+
 int TicksToMs(uint32_t ticks) { return static_cast<int>(std::min<uint64_t>(uint64_t{ticks} * 10000 / 182, kLongestWaitMs)); }
 
 // Sends what the engine has, letting it produce more until the line takes
@@ -60,6 +67,14 @@ void DrainLastBytes(Engine& engine, Link& link, const Clock& clock) {
   }
 }
 
+// Gathers only where nothing is owed: no answer due, no output waiting, no
+// deadline before the moment is over. At the end of a stream this costs one
+// moment at most.
+bool GatherFirst(const Engine& engine, size_t last_read, int wait_ms) {
+  return last_read >= kGatherFrom && last_read < kGatherBelow && wait_ms * 1000 >= kGatherUs &&
+         engine.Streaming() && engine.Output().empty();
+}
+
 }  // namespace
 
 uint32_t RunSession(Engine& engine, Link& link, const Clock& clock, SessionObserver& observer) {
@@ -75,6 +90,7 @@ uint32_t RunSession(Engine& engine, Link& link, const Clock& clock, SessionObser
   observer.OnStatus(engine, true, false);
   uint32_t next_status = now + kStatusEveryTicks;
   uint64_t heard_ms = NowMs(clock);  // the peer's last bytes
+  size_t got = 0;
   while (!engine.Finished()) {
     now = Now(engine, clock);
     if (observer.CancelRequested()) {
@@ -95,8 +111,12 @@ uint32_t RunSession(Engine& engine, Link& link, const Clock& clock, SessionObser
       }
       wait_ms = std::min<int>(wait_ms, static_cast<int>(*quiet_ms - quiet_for));
     }
-    link.Wait(wait_ms, !engine.Output().empty());
-    const size_t got = link.Read(buffer);
+    if (GatherFirst(engine, got, wait_ms)) {
+      link.Gather(kGatherUs);
+    } else {
+      link.Wait(wait_ms, !engine.Output().empty());
+    }
+    got = link.Read(buffer);
     now = Now(engine, clock);
     if (got > 0) {
       heard_ms = NowMs(clock);

@@ -2,7 +2,8 @@
 // Runs one Zmodem engine over a Link until the session ends: feeds it the
 // received bytes and the tick count, sends its output, wakes it at its
 // deadline, and reports to an observer (the door's status window, kyzm's
-// messages).
+// messages). While a fast sender streams, it lets the data gather for a
+// moment between reads instead of waking for each of the sender's writes.
 #include <cstdint>
 
 #include "platform/clock/clock.h"

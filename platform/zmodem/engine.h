@@ -130,6 +130,9 @@ class Engine : protected FrameSink {
   // long enough for them to have come, and ends the session.
   virtual bool Closing() const { return false; }
   virtual void LineQuiet(uint32_t /*now*/) {}
+  // True while the other side streams data that asks for no answer: the
+  // driver may let more of it gather on the line before it reads again.
+  virtual bool Streaming() const { return false; }
 
   std::span<const uint8_t> Output() const { return {out_.data() + out_head_, out_.size() - out_head_}; }
   void Consumed(size_t count);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +23,11 @@ FdLink::~FdLink() {
 void FdLink::Wait(int wait_ms, bool want_write) {
   pollfd fds[2] = {{in_fd_, POLLIN, 0}, {out_fd_, POLLOUT, 0}};
   poll(fds, want_write ? 2 : 1, wait_ms);
+}
+
+void FdLink::Gather(int wait_us) {
+  const timespec pause{0, static_cast<long>(wait_us) * 1000};
+  nanosleep(&pause, nullptr);
 }
 
 size_t FdLink::Read(std::span<uint8_t> into) {

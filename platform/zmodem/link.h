@@ -25,6 +25,11 @@ class Link {
   // True while bytes that Write() took have not reached the line yet; an
   // empty Write() moves them on.
   virtual bool Holding() const { return false; }
+  // Lets about `wait_us` pass without waking for the bytes that arrive in
+  // the meantime, so that a fast stream is read in larger pieces: a reader
+  // that sleeps on the line between the sender's writes costs the sender a
+  // wakeup for each. A link that cannot do that waits as Wait() does.
+  virtual void Gather(int wait_us) { Wait((wait_us + 999) / 1000, false); }
 };
 
 // Two descriptors, switched to non-blocking for the session and put back
@@ -40,6 +45,7 @@ class FdLink final : public Link {
   size_t Read(std::span<uint8_t> into) override;
   size_t Write(std::span<const uint8_t> bytes) override;
   bool Up() const override { return up_; }
+  void Gather(int wait_us) override;
 
  private:
   int in_fd_;

@@ -152,6 +152,7 @@ void Receiver::OnZdata(uint32_t position) {
   }
   skip_ = position_ - position;  // a repeat of data we hold: drop that much
   state_ = State::kData;
+  last_end_ = 0;
   WaitForFrames();
 }
 
@@ -294,6 +295,7 @@ void Receiver::OnSubpacket(std::span<const uint8_t> data, uint8_t end) {
 }
 
 void Receiver::FileData(std::span<const uint8_t> data, uint8_t end) {
+  last_end_ = end;
   const size_t held = std::min<size_t>(skip_, data.size());
   skip_ -= static_cast<uint32_t>(held);
   data = data.subspan(held);
@@ -369,6 +371,8 @@ void Receiver::OnCancel() {
   DropFile();
   Finish(kStatusCancelRequested);
 }
+
+bool Receiver::Streaming() const { return !finished_ && state_ == State::kData && last_end_ == kZcrcg; }
 
 bool Receiver::Closing() const { return state_ == State::kFinish && !Finished(); }
 

@@ -26,6 +26,8 @@ class Receiver final : public Engine {
   void Abort(uint32_t status, uint32_t now) override;
   bool Closing() const override;
   void LineQuiet(uint32_t now) override;
+  // In step with a frame whose last subpacket (ZCRCG) wants no answer.
+  bool Streaming() const override;
   // Files that arrived whole in this session.
   int files_received() const { return files_received_; }
 
@@ -74,6 +76,7 @@ class Receiver final : public Engine {
   bool file_open_ = false;
   uint32_t position_ = 0;
   uint32_t skip_ = 0;  // bytes of a repeated ZDATA we already hold
+  uint8_t last_end_ = 0;  // how the frame's last data subpacket ended; 0 before the first
   int tries_ = 0;
   int files_received_ = 0;
   int o_count_ = 0;

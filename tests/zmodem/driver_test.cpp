@@ -7,6 +7,7 @@
 #include "memory_files.h"
 #include "fakes/memory_port.h"
 #include "platform/zmodem/driver.h"
+#include "platform/zmodem/frame.h"
 #include "platform/zmodem/link.h"
 #include "platform/zmodem/receiver.h"
 #include "platform/zmodem/round_trip.h"
@@ -225,6 +226,85 @@ TEST(RunSessionTest, ReceiverEndsAQuietRoundTripAfterAFinishWithoutOverAndOut) {
   const uint32_t quiet_ticks = static_cast<uint32_t>(*round_trip.QuietMs() * kTicksPerSecond / 1000) + 1;
   EXPECT_LE(clock.Ticks() - *caller_done, quiet_ticks + 1);
   EXPECT_LT(quiet_ticks + 1, Receiver::kFinishQuietTicks);
+}
+
+// A line that brings one scripted piece per read and notes how the driver
+// waited before each: 'w' woken by input, 'g' gathering first. Once the
+// script is over the line is gone.
+class ScriptedLink final : public Link {
+ public:
+  explicit ScriptedLink(std::vector<std::vector<uint8_t>> pieces) : pieces_(std::move(pieces)) {}
+
+  void Wait(int, bool) override { waits += 'w'; }
+  void Gather(int) override { waits += 'g'; }
+  size_t Read(std::span<uint8_t> into) override {
+    if (next_ >= pieces_.size()) return 0;
+    const auto& piece = pieces_[next_++];
+    std::copy(piece.begin(), piece.end(), into.begin());
+    return piece.size();
+  }
+  size_t Write(std::span<const uint8_t> bytes) override { return bytes.size(); }
+  bool Up() const override { return next_ < pieces_.size(); }
+
+  std::string waits;
+
+ private:
+  std::vector<std::vector<uint8_t>> pieces_;
+  size_t next_ = 0;
+};
+
+// Our receiver lets a fast stream gather before it reads again, so that
+// the sender is not woken for each of its writes; never where it owes an
+// answer or the line is slow, nor where one read already brings plenty.
+TEST(RunSessionTest, ReceiverGathersAFastStreamOnlyWhereNoAnswerIsDue) {
+  FrameWriter sender;
+  std::vector<uint8_t> file;
+  struct Piece {
+    std::vector<size_t> subpackets;  // data bytes in each
+    uint8_t end;                     // of the last; the others end with ZCRCG
+    char wait_after;
+  };
+  const Piece data[] = {
+      {{2000}, kZcrcg, 'g'},  // a KiB or more: gather
+      {{2000}, kZcrcg, 'g'},
+      {{500}, kZcrcg, 'w'},   // a slow line
+      {{2000}, kZcrcq, 'w'},  // a ZACK is due
+      {{2000}, kZcrcg, 'g'},
+      {{8000, 8000, 8000, 8000, 8000}, kZcrcg, 'w'},  // plenty in one read
+      {{2000}, kZcrce, 'w'},  // the frame ends (the ZEOF follows)
+  };
+  std::vector<std::vector<uint8_t>> pieces(1);
+  std::string expected = "w";
+  sender.AppendBinaryHeader(pieces.back(), Header::AtPosition(kZfile, 0), true);
+  const std::string info("GATHER.TRN\0", 11);
+  sender.AppendSubpacket(pieces.back(), std::span(reinterpret_cast<const uint8_t*>(info.data()), info.size()), kZcrcw,
+                         true);
+  expected += 'w';
+  pieces.emplace_back();
+  sender.AppendBinaryHeader(pieces.back(), Header::AtPosition(kZdata, 0), true);
+  for (const Piece& piece : data) {
+    for (size_t k = 0; k < piece.subpackets.size(); ++k) {
+      const std::vector<uint8_t> bytes(piece.subpackets[k], static_cast<uint8_t>('a' + pieces.size()));
+      file.insert(file.end(), bytes.begin(), bytes.end());
+      sender.AppendSubpacket(pieces.back(), bytes, k + 1 < piece.subpackets.size() ? kZcrcg : piece.end, true);
+    }
+    expected += piece.wait_after;
+    pieces.emplace_back();
+  }
+  sender.AppendBinaryHeader(pieces.back(), Header::AtPosition(kZeof, static_cast<uint32_t>(file.size())), true);
+  expected += 'w';
+  pieces.emplace_back();
+  sender.AppendHexHeader(pieces.back(), Header::AtPosition(kZfin, 0));
+  sender.AppendRaw(pieces.back(), std::vector<uint8_t>{'O', 'O'});
+
+  ScriptedLink link(std::move(pieces));
+  MemoryStore store;
+  Receiver receiver(Settings{}, store);
+  ky::testing::FakeClock clock;
+  RecordingObserver observer;
+  EXPECT_EQ(RunSession(receiver, link, clock, observer), 0u);
+  EXPECT_EQ(store.stored, file);
+  EXPECT_EQ(link.waits, expected);
 }
 
 TEST(RoundTripTest, QuietIsTwiceTheShortestRoundTripAndNeverBelowTheLeast) {
