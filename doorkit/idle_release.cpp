@@ -18,6 +18,7 @@ bool IdleRelease::operator()(int timeout_ms) const {
       {line_.WaitDescriptor(), POLLIN, 0},
       {line_.OutputWaitDescriptor(), POLLOUT, 0},
       {keyboard_ != nullptr ? keyboard_->WaitDescriptor() : -1, POLLIN, 0},
+      {keyboard_ != nullptr ? keyboard_->ResizeWaitDescriptor() : -1, POLLIN, 0},
       {HangupWaitDescriptor(), POLLIN, 0},
   };
   const size_t own = descriptors.size();

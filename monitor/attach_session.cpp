@@ -143,12 +143,14 @@ int AttachToNode(const std::string& node, std::string& ending) {
   terminal.SetCentred(true);
   Attachment attachment(node, fd, terminal, screen, ending);
   for (;;) {
-    pollfd waits[2] = {{fd, POLLIN, 0}, {terminal.InputDescriptor(), POLLIN, 0}};
-    if (poll(waits, 2, -1) < 0 && errno != EINTR) break;
+    // A change of the window's size is read with the keys: the screen is placed anew.
+    pollfd waits[3] = {
+        {fd, POLLIN, 0}, {terminal.InputDescriptor(), POLLIN, 0}, {terminal.ResizeDescriptor(), POLLIN, 0}};
+    if (poll(waits, 3, -1) < 0 && errno != EINTR) break;
     if (waits[0].revents != 0) {
       if (const auto end = attachment.TakeFromNode()) return *end;
     }
-    if (waits[1].revents != 0) {
+    if (waits[1].revents != 0 || waits[2].revents != 0) {
       if (const auto end = attachment.PassKeys()) return *end;
     }
   }

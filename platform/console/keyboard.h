@@ -16,6 +16,9 @@ class Keyboard {
   virtual uint8_t ReadKey() = 0;
   // The descriptor to wait on for keys, or -1 when there is no keyboard.
   virtual int WaitDescriptor() const = 0;
+  // The descriptor that is ready once the sysop's window changed size (a
+  // look at the keys then draws the screen anew), or -1 when there is none.
+  virtual int ResizeWaitDescriptor() const { return -1; }
 };
 
 }  // namespace ky

@@ -20,6 +20,7 @@ class TerminalKeyboard final : public Keyboard {
   bool KeyPressed() override;
   uint8_t ReadKey() override;
   int WaitDescriptor() const override { return terminal_.InputDescriptor(); }
+  int ResizeWaitDescriptor() const override { return terminal_.ResizeDescriptor(); }
 
  private:
   void Push(std::string_view pc_key) { pending_.insert(pending_.end(), pc_key.begin(), pc_key.end()); }

@@ -1,5 +1,6 @@
 #include "platform/console/terminal_renderer.h"
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <term.h>
 #include <termios.h>
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
@@ -68,8 +70,55 @@ void InstallSignalHandlers() {
   }
 }
 
+// A change of the window's size (SIGWINCH) writes a byte here, so that a
+// wait on the terminal wakes even when the change came just before it
+// began; the next key read takes it. Made once, kept for the process.
+int g_resize_pipe[2] = {-1, -1};
+volatile std::sig_atomic_t g_resize_pending = 0;
+struct sigaction g_previous_resize {};
+bool g_resize_installed = false;
+
+void OnResize(int signal_number, siginfo_t* info, void* context) {
+  const int saved_errno = errno;
+  // curses' own handler first: it notes the change the next key read reports.
+  if (g_previous_resize.sa_flags & SA_SIGINFO) {
+    g_previous_resize.sa_sigaction(signal_number, info, context);
+  } else if (g_previous_resize.sa_handler != SIG_DFL && g_previous_resize.sa_handler != SIG_IGN) {
+    g_previous_resize.sa_handler(signal_number);
+  }
+  g_resize_pending = 1;
+  // A full pipe is as ready as one byte makes it: nothing to do on failure.
+  (void)!write(g_resize_pipe[1], "", 1);
+  errno = saved_errno;
+}
+
+// After newterm, whose handler this one calls before its own work.
+void CatchResize() {
+  if (g_resize_pipe[0] < 0 && pipe2(g_resize_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  struct sigaction action {};
+  action.sa_sigaction = OnResize;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_SIGINFO;  // no SA_RESTART: a waiting poll() returns at once
+  g_resize_installed = sigaction(SIGWINCH, &action, &g_previous_resize) == 0;
+}
+
+void TakeResizeWake() {
+  if (!g_resize_pending) return;
+  g_resize_pending = 0;
+  char bytes[64];
+  // A short read has taken the last of them.
+  while (read(g_resize_pipe[0], bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes)) {
+  }
+}
+
 // Puts back what was there before, unless someone has claimed the signal since.
 void RemoveSignalHandlers() {
+  struct sigaction resize {};
+  if (g_resize_installed && sigaction(SIGWINCH, nullptr, &resize) == 0 && (resize.sa_flags & SA_SIGINFO) &&
+      resize.sa_sigaction == OnResize) {
+    sigaction(SIGWINCH, &g_previous_resize, nullptr);
+  }
+  g_resize_installed = false;
   for (int s = 0; s < NSIG; ++s) {
     struct sigaction current {};
     if (g_installed[s] && sigaction(s, nullptr, &current) == 0 && current.sa_handler == RestoreOnSignal) {
@@ -155,6 +204,7 @@ void TerminalRenderer::Open(const TerminalDevice& device) {
   }
   input_fd_ = fileno(in_.get());
   output_fd_ = fileno(out_.get());
+  CatchResize();
   SetUpCurses();
   caps_ = ReadCapabilities();
   depth_ = DepthFor(caps_);
@@ -413,8 +463,13 @@ void TerminalRenderer::Bell() {
   beep();
 }
 
+int TerminalRenderer::ResizeDescriptor() const { return Active() && g_resize_installed ? g_resize_pipe[0] : -1; }
+
 int TerminalRenderer::ReadInput(wint_t& value) {
   if (!Active()) return ERR;
+  // Taken before the read, which reports the change itself; one that comes
+  // after this leaves the descriptor ready for the next wait.
+  TakeResizeWake();
   set_term(screen_);
   return wget_wch(stdscr, &value);
 }

@@ -15,6 +15,7 @@ class MonitorKeyboard final : public Keyboard {
   uint8_t ReadKey() override;
   // The local keyboard's; the monitor's sockets are waited on with the server's own.
   int WaitDescriptor() const override { return local_.WaitDescriptor(); }
+  int ResizeWaitDescriptor() const override { return local_.ResizeWaitDescriptor(); }
 
  private:
   enum class Source { kAny, kLocal, kMonitor };

@@ -2,25 +2,33 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
 #include <csignal>
+#include <string>
 #include <vector>
 
-#include "fakes/recording_screen.h"
 #include "fakes/memory_port.h"
+#include "fakes/recording_screen.h"
+#include "fakes/scratch_dir.h"
 #include "platform/line/hangup_signal.h"
+#include "platform/monitor/monitor_folder.h"
+#include "platform/monitor/monitor_protocol.h"
 
 namespace ky {
 namespace {
 
 class DescriptorKeyboard final : public Keyboard {
  public:
-  explicit DescriptorKeyboard(int descriptor) : descriptor_(descriptor) {}
+  DescriptorKeyboard(int keys, int resize) : keys_(keys), resize_(resize) {}
   bool KeyPressed() override { return false; }
   uint8_t ReadKey() override { return 0; }
-  int WaitDescriptor() const override { return descriptor_; }
+  int WaitDescriptor() const override { return keys_; }
+  int ResizeWaitDescriptor() const override { return resize_; }
 
  private:
-  int descriptor_;
+  int keys_;
+  int resize_;
 };
 
 // A port whose line input arrives on one descriptor and whose output, while
@@ -83,7 +91,7 @@ class IdleReleaseTest : public ::testing::Test {
   DescriptorPort port{7, 8};
   ModemLine line{port};
   testing::RecordingScreen screen;
-  DescriptorKeyboard keyboard{3};
+  DescriptorKeyboard keyboard{3, 4};
 };
 
 TEST_F(IdleReleaseTest, SleepsUntilTheDeadlineOnEverythingThatCanEndTheWait) {
@@ -105,9 +113,9 @@ TEST_F(IdleReleaseTest, SleepsUntilTheDeadlineOnEverythingThatCanEndTheWait) {
   const int hangup = HangupWaitDescriptor();
   ASSERT_GE(hangup, 0);
   using Waits = std::vector<std::pair<int, short>>;
-  EXPECT_EQ(waited(calls[0]), (Waits{{7, POLLIN}, {3, POLLIN}, {hangup, POLLIN}}));
+  EXPECT_EQ(waited(calls[0]), (Waits{{7, POLLIN}, {3, POLLIN}, {4, POLLIN}, {hangup, POLLIN}}));
   // Queued output waits for room on the line too.
-  EXPECT_EQ(waited(calls[1]), (Waits{{7, POLLIN}, {8, POLLOUT}, {3, POLLIN}, {hangup, POLLIN}}));
+  EXPECT_EQ(waited(calls[1]), (Waits{{7, POLLIN}, {8, POLLOUT}, {3, POLLIN}, {4, POLLIN}, {hangup, POLLIN}}));
 }
 
 TEST_F(IdleReleaseTest, AnythingButTheTimeoutSendsTheLoopToLook) {
@@ -123,6 +131,7 @@ TEST_F(IdleReleaseTest, AnythingButTheTimeoutSendsTheLoopToLook) {
       {"the caller hung up", 7, POLLHUP, 0, true},
       {"room for queued output", 8, POLLOUT, 0, true},
       {"the sysop typed", 3, POLLIN, 0, true},
+      {"the sysop's window changed size", 4, POLLIN, 0, true},
       {"a hang-up signal", HangupWaitDescriptor(), POLLIN, 0, true},
       {"interrupted by a signal", -1, 0, -1, true},
       {"the time ran out", -1, 0, 0, false},
@@ -155,6 +164,58 @@ TEST_F(IdleReleaseTest, LocalModeWithoutKeyboardStillSleeps) {
       EXPECT_LT(d.fd, 0);
     }
   }
+}
+
+// What a monitor does to the door's wait, on real sockets and the real
+// poll() that never sleeps (what a wait would find at once): connecting
+// and greeting are served without sending the loop to read its input; an
+// attached monitor with nothing queued is waited on for its input only, so
+// the door sleeps on; the monitor's keys end the wait.
+TEST(IdleReleaseMonitorTest, AnAttachedMonitorLetsTheDoorSleepAndItsKeysEndTheWait) {
+  testing::ScratchDir board(true);
+  ScreenModel screen;
+  MonitorServer server(screen);
+  ASSERT_EQ(server.Open("1"), "");
+  MemoryPort memory;
+  ModemLine line(memory);
+  std::vector<PollCall> calls;
+  int found = 0;
+  const IdleRelease release(
+      line, nullptr,
+      [&](pollfd* descriptors, nfds_t count, int timeout_ms) {
+        // The hang-up pipe is shared with the death test's child, which wrote it.
+        for (nfds_t i = 0; i < count; ++i) {
+          if (descriptors[i].fd == HangupWaitDescriptor()) descriptors[i].fd = -1;
+        }
+        calls.push_back({{descriptors, descriptors + count}, timeout_ms});
+        return found = ::poll(descriptors, count, 0);
+      },
+      &server);
+  const Descriptor monitor = ConnectToNode("1");
+  ASSERT_TRUE(monitor.Valid());
+  const auto send_frame = [&monitor](FrameType type, const std::string& payload) {
+    const std::string frame = EncodeFrame(type, payload);
+    ASSERT_EQ(send(monitor.Get(), frame.data(), frame.size(), MSG_NOSIGNAL), static_cast<ssize_t>(frame.size()));
+  };
+
+  send_frame(FrameType::kHello, EncodeMonitorHello({kMonitorProtocolVersion, MonitorRole::kAttach}));
+  EXPECT_FALSE(release(60000));
+  EXPECT_GT(found, 0);
+  EXPECT_EQ(server.Attached(), 1u);
+
+  EXPECT_FALSE(release(60000));
+  EXPECT_EQ(found, 0);
+  EXPECT_EQ(calls.back().timeout_ms, 60000);
+  std::vector<short> monitor_waits;
+  for (const pollfd& d : calls.back().descriptors) {
+    if (d.fd >= 0) monitor_waits.push_back(d.events);
+  }
+  EXPECT_EQ(monitor_waits, (std::vector<short>{POLLIN, POLLIN}));  // the listening socket, the monitor
+
+  send_frame(FrameType::kKeys, "x");
+  EXPECT_TRUE(release(60000));
+  ASSERT_TRUE(server.KeyWaiting());
+  EXPECT_EQ(server.ReadKey(), 'x');
 }
 
 // A signal that comes before the wait begins is not lost: the real poll()

@@ -1,6 +1,7 @@
 """kydoor on the sysop's terminal: the door runs inside tmux, which stands for
 the sysop's console. With a caller on a pseudo-terminal the sysop watches the
-menu with the status line below it; in local mode the sysop plays alone."""
+menu with the status line below it, also after the window changes size; in
+local mode the sysop plays alone."""
 import os
 import shlex
 import subprocess
@@ -94,6 +95,20 @@ class DoorConsoleTest(DoorTestCase):
         caller.expect(b"kicking you of this door.")
         self.assertEqual(self.exit_code(), 0)
         self.assertEqual(self.names(1), ["NO PLAYER YET"] * 11)
+
+    def test_a_changed_window_is_drawn_anew_while_the_door_waits(self):
+        caller = self.caller_past_the_opening("Rhea Resized")
+        caller.expect(MENU_PROMPT)
+        self.wait_screen("Rhea Resized", row=24)
+        # Shrunk, the terminal loses what no longer fits; grown again, only
+        # the door can bring it back, and nothing but the change wakes it.
+        for width, height in ((60, 15), (80, 25)):
+            self.tmux("resize-window", "-t", "door", "-x", str(width), "-y", str(height))
+            self.wait_screen("Command (?/help):")
+        rows = self.wait_screen("Rhea Resized", row=24)
+        self.assertIn("F10=Chat F8=EXIT DOOR", rows[23])
+        caller.type(b"Q\r")
+        self.assertEqual(self.exit_code(), 0)
 
     def test_sysop_keys_without_a_use_are_refused_inside_a_line(self):
         caller = self.caller_past_the_opening("Rita Refused")

@@ -1,8 +1,10 @@
 """kymon, the sysop's monitor, against kydoor nodes whose caller is on a
 socket line: the list, watching a node in tmux with its status line, chat
-both ways, the kick, a monitor killed or stalled mid-session, a peer of
-another user, and a dead node's socket."""
+both ways, the kick, the sysop's window changing size while the node is
+idle, a monitor killed or stalled mid-session, a peer of another user, and
+a dead node's socket."""
 import os
+import re
 import shlex
 import shutil
 import signal
@@ -160,6 +162,22 @@ class MonitorTest(DoorTestCase):
             received += data
         self.assertEqual(received[:1], b"H")
         self.assertLess(len(received), 256 * 1024)
+
+    def test_a_changed_window_shows_an_idle_node_placed_anew_at_once(self):
+        caller, door = self.start_on_socket()
+        self.enter_menu(caller)
+        self.tmux_start("%s 1" % shlex.quote(KYMON), width=100, height=30)
+        self.wait_screen("Command (?/help):")
+        # The node sends nothing while it waits at the menu: only the
+        # monitor's own look at the change can place the screen anew.
+        for width, height in ((90, 28), (100, 30), (84, 26)):
+            self.tmux("resize-window", "-t", "mon", "-x", str(width), "-y", str(height))
+            status = re.compile(r"^ {%d}1 +Ann Example +F10=Chat" % ((width - 80) // 2))
+            wait_for_rows(self, self.screen, lambda rows: any(status.match(row) for row in rows), DEADLINE,
+                          "the monitor", "the status line centred in %d columns" % width)
+        self.assertIsNone(door.poll())
+        self.quit(caller)
+        self.wait_screen("kymon: node 1 has ended.")
 
     @unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"), "needs root to run a peer as another user")
     def test_another_user_is_refused(self):

@@ -1,7 +1,9 @@
 #include "platform/console/terminal_keyboard.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
+#include <csignal>
 #include <string>
 
 #include "platform/console/key_decoding.h"
@@ -75,6 +77,39 @@ TEST(TerminalKeyboard, SeveralKeysInOneReadComeOutInOrder) {
   EXPECT_GE(keyboard.WaitDescriptor(), 0);
 }
 
+// A change of the window's size that comes just before a wait begins must
+// still end it: the descriptor a wait polls is ready from the signal on,
+// the next look at the keys takes the change (no key) and the screen is
+// drawn whole again; then the descriptor is quiet, so the wait after that
+// sleeps.
+TEST(TerminalKeyboard, AWindowChangeWakesTheNextWaitAndTheScreenIsDrawnAnew) {
+  PipeTerminal terminal("xterm");
+  TerminalKeyboard keyboard(terminal.renderer());
+  const std::string text = "Command (?/help):";
+  for (char c : text) terminal.model.Put(static_cast<uint8_t>(c));
+  terminal.renderer().Refresh();
+  ASSERT_NE(terminal.Drain().find(text), std::string::npos);
+  pollfd resize{keyboard.ResizeWaitDescriptor(), POLLIN, 0};
+  ASSERT_GE(resize.fd, 0);
+  const auto ready = [&resize] { return poll(&resize, 1, 0); };
+  EXPECT_EQ(ready(), 0);
+
+  ASSERT_EQ(std::raise(SIGWINCH), 0);
+  EXPECT_EQ(ready(), 1);
+  EXPECT_FALSE(keyboard.KeyPressed());
+  EXPECT_EQ(ready(), 0);
+  terminal.renderer().Refresh();
+  EXPECT_NE(terminal.Drain().find(text), std::string::npos);
+
+  // Many changes before the look: all taken at once.
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(std::raise(SIGWINCH), 0);
+  EXPECT_EQ(ready(), 1);
+  EXPECT_FALSE(keyboard.KeyPressed());
+  EXPECT_EQ(ready(), 0);
+  terminal.Type("k");
+  EXPECT_EQ(ReadAll(keyboard), "k");
+}
+
 TEST(TerminalKeyboard, HeadlessHasNoKeysAndNothingToWaitOn) {
   ScreenModel model;
   TerminalRenderer renderer(model, std::nullopt);
@@ -82,6 +117,7 @@ TEST(TerminalKeyboard, HeadlessHasNoKeysAndNothingToWaitOn) {
   EXPECT_FALSE(renderer.Active());
   EXPECT_FALSE(keyboard.KeyPressed());
   EXPECT_EQ(keyboard.WaitDescriptor(), -1);
+  EXPECT_EQ(keyboard.ResizeWaitDescriptor(), -1);
   renderer.Refresh();  // nothing to draw on, nothing happens
 }
 
