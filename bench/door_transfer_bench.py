@@ -29,6 +29,7 @@ Usage: bench/door_transfer_bench.py   (KY_BIN: the programs, default build/bin)
 """
 import contextlib
 import os
+import select
 import shutil
 import signal
 import socket
@@ -159,19 +160,23 @@ def run_peer(fd, argv, cwd):
 
 def bare_engine(kind, argv, cwd, peer_argv, peer_cwd, strace_to=None):
     """kyzm holding one end of a fresh line, the peer on the other:
-    (seconds, peer status, kyzm status, kyzm CPU seconds, system calls)."""
+    (seconds, peer status, kyzm status, kyzm CPU seconds, system calls).
+    As with the door, the peer starts once kyzm's first Zmodem bytes are on
+    the line, so that kyzm's own start-up is not counted, in time or CPU."""
     caller, held = line_pair(kind)
     if strace_to:
         argv = ["strace", "-c", "-f", "-q", "-o", strace_to] + argv
     with on_cpu(ENGINE_CPU):
         process = subprocess.Popen(argv, cwd=cwd, stdin=held, stdout=held, stderr=subprocess.DEVNULL)
     os.close(held)
+    select.select([caller], [], [], 30)
+    start_cpu = 0 if strace_to else cpu_seconds(process.pid)
     seconds, status = run_peer(caller, peer_argv, peer_cwd)
     _, wait_status, usage = os.wait4(process.pid, 0)
     process.returncode = os.waitstatus_to_exitcode(wait_status)
     os.close(caller)
     calls = total_calls(strace_to) if strace_to else None
-    return seconds, status, process.returncode, usage.ru_utime + usage.ru_stime, calls
+    return seconds, status, process.returncode, usage.ru_utime + usage.ru_stime - start_cpu, calls
 
 
 class Bench(DoorTestCase):
