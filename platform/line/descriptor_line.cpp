@@ -48,15 +48,24 @@ void DescriptorLine::Pump(int wait_ms) {
 }
 
 size_t DescriptorLine::Send(std::span<const uint8_t> bytes) {
-  if (!Moving() || (!transmit_.Empty() && (WriteQueued(), !transmit_.Empty())) || bytes.empty()) return 0;
-  for (;;) {
-    const ssize_t written = write(out_fd_, bytes.data(), bytes.size());
+  if (!Moving() || (!transmit_.Empty() && (WriteQueued(), !transmit_.Empty()))) return 0;
+  // A device that took part may take more at once (a pseudo-terminal's
+  // kernel side passes what it holds on to the reader meanwhile), so the
+  // writes go on until it refuses.
+  size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t written = write(out_fd_, bytes.data() + sent, bytes.size() - sent);
     ++write_calls_;
-    if (written >= 0) return static_cast<size_t>(written);
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) Lose();  // EPIPE, ECONNRESET, EIO: the other side is gone
-    return 0;
+    if (written > 0) {
+      sent += static_cast<size_t>(written);
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else {
+      if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) Lose();  // EPIPE, ECONNRESET, EIO: the other side is gone
+      break;
+    }
   }
+  return sent;
 }
 
 size_t DescriptorLine::Take(std::span<uint8_t> into) {

@@ -5,7 +5,8 @@
 // carrier loss on EOF, EIO, HUP, ECONNRESET, EPIPE or a hang-up signal.
 // The descriptors are read only when poll() has said that input (or the
 // end of the line) waits; a transfer's bulk writes and reads bypass the
-// queues once they are empty.
+// queues once they are empty, and a bulk send writes until the device
+// refuses more.
 // The descriptors must be non-blocking. Creating one registers it with the
 // exit step; the layer's Close() must call ReleaseLine().
 #include <cstdint>

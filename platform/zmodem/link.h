@@ -56,7 +56,7 @@ class FdLink final : public Link {
 };
 
 // The door's modem line, used as kyzm uses its descriptors: the port's bulk
-// operations write as much as the device takes in one call and read only
+// operations write as much as the device takes, until it refuses, and read only
 // what it has said waits. The sender's window, measured from what the
 // receiver confirms, bounds what is in flight.
 class PortLink final : public Link {

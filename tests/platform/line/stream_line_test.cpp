@@ -136,18 +136,20 @@ TEST_F(SocketLineTest, ReadsOnlyWhatPollReports) {
   EXPECT_EQ(line.ReadCalls(), 1u);
 }
 
-// A transfer's bulk operations: one write() takes what the socket holds,
-// the rest stays with the caller; one read() takes all that waits, and the
-// peer's end shows right behind its last bytes.
-TEST_F(SocketLineTest, BulkSendAndTakeUseOneCallEach) {
+// A transfer's bulk operations: a send writes until the socket refuses (a
+// second write() after the one that filled it), the rest stays with the
+// caller; one read() takes all that waits, and the peer's end shows right
+// behind its last bytes.
+TEST_F(SocketLineTest, BulkSendWritesUntilRefusedAndTakeReadsOnce) {
   auto& line = dynamic_cast<DescriptorLine&>(*port_);
   std::vector<uint8_t> big(4 << 20);
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7);
   const size_t sent = port_->Send(big);
   EXPECT_GT(sent, 0u);
   EXPECT_LT(sent, big.size());
-  EXPECT_EQ(line.WriteCalls(), 1u);
+  EXPECT_EQ(line.WriteCalls(), 2u);
   EXPECT_EQ(port_->Send(std::span(big).subspan(sent)), 0u);  // full: nothing taken
+  EXPECT_EQ(line.WriteCalls(), 3u);
   EXPECT_EQ(ReadPeer(caller_.Get(), sent), std::string(big.begin(), big.begin() + static_cast<long>(sent)));
 
   const std::string upload(3000, 'u');
