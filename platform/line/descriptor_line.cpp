@@ -1,6 +1,7 @@
 #include "platform/line/descriptor_line.h"
 
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,7 +11,15 @@
 
 namespace ky {
 
-DescriptorLine::DescriptorLine(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd) {
+bool GatheringPays(int fd) { return fd >= 0 && !isatty(fd); }
+
+void PauseMicroseconds(int us) {
+  const timespec pause{us / 1000000, static_cast<long>(us % 1000000) * 1000};
+  nanosleep(&pause, nullptr);
+}
+
+DescriptorLine::DescriptorLine(int in_fd, int out_fd)
+    : in_fd_(in_fd), out_fd_(out_fd), gathers_(GatheringPays(in_fd)) {
   CatchHangupSignals();
   RegisterOpenPort(*this);
 }
@@ -77,6 +86,13 @@ size_t DescriptorLine::Take(std::span<uint8_t> into) {
 void DescriptorLine::Await(int wait_ms, bool for_room) {
   if (!Moving() || !receive_.Empty() || input_waiting_) return;
   Poll(wait_ms, for_room);
+}
+
+void DescriptorLine::Gather(int wait_us) {
+  if (!gathers_) return Await((wait_us + 999) / 1000, false);
+  if (!Moving() || !receive_.Empty() || input_waiting_) return;
+  PauseMicroseconds(wait_us);
+  input_waiting_ = true;  // the stream flows: the next read need not ask poll() first
 }
 
 void DescriptorLine::Poll(int wait_ms, bool for_room) {

@@ -16,6 +16,13 @@
 
 namespace ky {
 
+// Whether a pause before reading `fd` lets a fast stream gather into larger
+// reads. Not on a terminal: its input holds 4 KiB and stops the writer when
+// full, so a pause there only holds the sender up.
+bool GatheringPays(int fd);
+// Sleeps about `us` microseconds.
+void PauseMicroseconds(int us);
+
 class DescriptorLine : public Port {
  public:
   ~DescriptorLine() override;
@@ -34,6 +41,7 @@ class DescriptorLine : public Port {
   size_t Send(std::span<const uint8_t> bytes) override;
   size_t Take(std::span<uint8_t> into) override;
   void Await(int wait_ms, bool for_room) override;
+  void Gather(int wait_us) override;
 
   // write() and read() calls so far, for the benchmarks and tests.
   uint64_t WriteCalls() const { return write_calls_; }
@@ -77,6 +85,7 @@ class DescriptorLine : public Port {
   bool input_waiting_ = false;
   // poll() reported the other side's end: read on until it shows.
   bool end_reported_ = false;
+  const bool gathers_;
   uint64_t write_calls_ = 0;
   uint64_t read_calls_ = 0;
 };

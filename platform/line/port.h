@@ -74,6 +74,11 @@ class Port {
   // Waits at most `wait_ms` for input, and with `for_room` also for the
   // line to take more of what Send() left; no wait when input is at hand.
   virtual void Await(int wait_ms, bool for_room);
+  // While a fast stream comes in: lets about `wait_us` microseconds pass
+  // without waking for each piece that arrives, so that the next Take()
+  // gets them in one (a sender woken by every read pays for the wakeups).
+  // Lines that cannot do that wait as Await() does.
+  virtual void Gather(int wait_us) { Await((wait_us + 999) / 1000, false); }
 
   // The caller's window size and terminal name, on lines that learn them.
   virtual PeerTerminal Peer() const { return {}; }

@@ -159,6 +159,12 @@ void TelnetPort::Await(int wait_ms, bool for_room) {
   line_->Await(wait_ms, for_room);
 }
 
+void TelnetPort::Gather(int wait_us) {
+  SendAnswers();
+  if (!received_.Empty()) return;
+  line_->Gather(wait_us);
+}
+
 void TelnetPort::FlushReceive() {
   received_.Clear();
   while (line_->Ready()) {

@@ -54,6 +54,7 @@ class TelnetPort final : public Port {
   size_t Send(std::span<const uint8_t> bytes) override;
   size_t Take(std::span<uint8_t> into) override;
   void Await(int wait_ms, bool for_room) override;
+  void Gather(int wait_us) override;
   int WaitDescriptor() const override { return line_->WaitDescriptor(); }
   int OutputWaitDescriptor() const override { return line_->OutputWaitDescriptor(); }
   PeerTerminal Peer() const override { return codec_.Peer(); }

@@ -2,15 +2,20 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "platform/line/descriptor_line.h"
+
 namespace ky::zmodem {
 
 FdLink::FdLink(int in_fd, int out_fd)
-    : in_fd_(in_fd), out_fd_(out_fd), in_flags_(fcntl(in_fd, F_GETFL)), out_flags_(fcntl(out_fd, F_GETFL)) {
+    : in_fd_(in_fd),
+      out_fd_(out_fd),
+      in_flags_(fcntl(in_fd, F_GETFL)),
+      out_flags_(fcntl(out_fd, F_GETFL)),
+      gathers_(GatheringPays(in_fd)) {
   if (in_flags_ >= 0) fcntl(in_fd_, F_SETFL, in_flags_ | O_NONBLOCK);
   if (out_flags_ >= 0) fcntl(out_fd_, F_SETFL, out_flags_ | O_NONBLOCK);
 }
@@ -26,8 +31,11 @@ void FdLink::Wait(int wait_ms, bool want_write) {
 }
 
 void FdLink::Gather(int wait_us) {
-  const timespec pause{0, static_cast<long>(wait_us) * 1000};
-  nanosleep(&pause, nullptr);
+  if (gathers_) {
+    PauseMicroseconds(wait_us);
+  } else {
+    Link::Gather(wait_us);
+  }
 }
 
 size_t FdLink::Read(std::span<uint8_t> into) {

@@ -33,7 +33,8 @@ class Link {
 };
 
 // Two descriptors, switched to non-blocking for the session and put back
-// as they were afterwards.
+// as they were afterwards. Gathering pauses only where it pays (not on a
+// terminal).
 class FdLink final : public Link {
  public:
   FdLink(int in_fd, int out_fd);
@@ -52,6 +53,7 @@ class FdLink final : public Link {
   int out_fd_;
   int in_flags_;
   int out_flags_;
+  bool gathers_;
   bool up_ = true;
 };
 
@@ -66,6 +68,7 @@ class PortLink final : public Link {
   void Wait(int wait_ms, bool want_write) override { port_.Await(wait_ms, want_write); }
   size_t Read(std::span<uint8_t> into) override { return port_.Take(into); }
   size_t Write(std::span<const uint8_t> bytes) override { return port_.Send(bytes); }
+  void Gather(int wait_us) override { port_.Gather(wait_us); }
   bool Up() const override { return port_.Carrier(); }
   // Bytes queued in the port (a telnet line's answers, the piece of a
   // doubled byte) are still on their way.

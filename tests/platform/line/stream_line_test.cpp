@@ -14,6 +14,7 @@
 
 #include "fakes/descriptor_pair.h"
 #include "fakes/pty_pair.h"
+#include "platform/line/telnet_port.h"
 
 namespace ky {
 namespace {
@@ -164,6 +165,61 @@ TEST_F(SocketLineTest, BulkSendWritesUntilRefusedAndTakeReadsOnce) {
   port_->Await(1000, false);
   EXPECT_EQ(port_->Take(into), 0u);
   EXPECT_FALSE(port_->Carrier());
+}
+
+// Where a pause lets a fast stream gather into larger reads: not on a
+// terminal, whose input holds 4 KiB and stops the writer when full.
+TEST(LineGatherTest, PaysOnPipesAndSocketsNotOnTerminals) {
+  const testing::DescriptorPair pipe = testing::MakePipe();
+  const testing::DescriptorPair sockets = testing::MakeSocketPair();
+  const testing::PtyPair pty;
+  EXPECT_TRUE(GatheringPays(pipe.first.Get()));
+  EXPECT_TRUE(GatheringPays(sockets.first.Get()));
+  EXPECT_FALSE(GatheringPays(pty.Slave()));
+  EXPECT_FALSE(GatheringPays(pty.Master()));
+  EXPECT_FALSE(GatheringPays(-1));
+}
+
+// A transfer's pause before its next read: on a socket (also under the
+// telnet layer) the line sleeps, then reads once without asking poll(),
+// since the stream flows; on a terminal it waits in poll() as for any input
+// and reads only what poll() reports.
+TEST(LineGatherTest, SocketReadsAfterThePauseTerminalWaitsForInput) {
+  struct Case {
+    const char* line;
+    std::string input;
+    uint64_t reads;  // read() calls the Take after the pause makes
+  };
+  const Case cases[] = {
+      {"socket", std::string(3000, 's'), 1},
+      {"socket", "", 1},  // finds nothing: the line stays up
+      {"telnet socket", "abc", 1},
+      {"terminal", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.line) + ", " + std::to_string(c.input.size()) + " bytes");
+    testing::DescriptorPair sockets = testing::MakeSocketPair();
+    testing::PtyPair pty;
+    const bool terminal = std::string(c.line) == "terminal";
+    const std::string address = "fd:" + std::to_string(terminal ? pty.Slave() : sockets.first.Get());
+    OpenResult opened = StreamLine::Open(address.c_str());
+    ASSERT_NE(opened.port, nullptr) << opened.failure.reason;
+    auto& line = dynamic_cast<DescriptorLine&>(*opened.port);
+    std::unique_ptr<Port> port = std::move(opened.port);
+    if (std::string(c.line) == "telnet socket") {
+      port = std::make_unique<TelnetPort>(std::move(port), TelnetCodec::Start::kOn);
+    }
+    if (!c.input.empty()) {
+      ASSERT_EQ(write(sockets.second.Get(), c.input.data(), c.input.size()), static_cast<ssize_t>(c.input.size()));
+    }
+    const uint64_t reads = line.ReadCalls();
+    port->Gather(100);
+    std::vector<uint8_t> into(65536);
+    const size_t taken = port->Take(into);
+    EXPECT_EQ(std::string(into.begin(), into.begin() + static_cast<long>(taken)), c.input);
+    EXPECT_EQ(line.ReadCalls() - reads, c.reads);
+    EXPECT_TRUE(port->Carrier());
+  }
 }
 
 // What the kit queued goes out before a transfer's bytes.
