@@ -9,6 +9,9 @@ namespace {
 
 constexpr size_t kOutputHighWater = 16384;  // engine-side bytes beyond which we stop producing
 constexpr uint64_t kTickUs = 10'000'000u / 182u;
+// The data a probe carries: the shortest subpacket, since a receiver out of
+// step reads it whole before it answers.
+constexpr uint16_t kProbeLength = kBlockLengths[0];
 
 }  // namespace
 
@@ -252,12 +255,20 @@ void Sender::Acknowledged(uint32_t position) {
 }
 
 // A receiver that lost our frame (its ZRPOS was damaged) takes only a header:
-// the ZDATA header either matches its position and the ZCRCW is answered
-// with a ZACK, or it does not and the receiver repeats its ZRPOS.
+// a short subpacket goes out in a frame of its own and ends with a ZCRCW,
+// which a receiver in step answers with a ZACK and one behind with its ZRPOS.
+// The probe carries data, as every ZDATA header ahead of the receiver must:
+// rz keeps an empty subpacket from a header ahead of it and, on reaching that
+// position, replays it forever. With no data left the ZEOF is the question.
 void Sender::Probe() {
   if (frame_open_) EndFrame(kZcrce);
-  writer_.AppendBinaryHeader(out_, Header::AtPosition(kZdata, position_), crc32_);
-  EndFrame(kZcrcw);
+  const auto end = WriteNextSubpacket(true);
+  if (!end) return;
+  if (*end != kZcrcw) {
+    AfterSubpacket(*end);
+    return;
+  }
+  frame_open_ = false;
   waiting_reply_ = true;
   if (!stalled_ && resend_wait_ == 0) resend_wait_ = ProbeWait();
   stalled_ = false;
@@ -266,7 +277,6 @@ void Sender::Probe() {
 }
 
 void Sender::Pump() {
-  block_buffer_.resize(settings_.block_length);
   while (state_ == State::kData && !waiting_reply_ && !finished_ && Output().size() < kOutputHighWater) {
     if (streaming_ && position_ - acked_ >= window_.BytesFor(block_)) {
       if (!stalled_) {
@@ -276,30 +286,42 @@ void Sender::Pump() {
       }
       return;
     }
-    uint32_t failed = 0;
-    const long got = source_.Read(position_, std::span<uint8_t>(block_buffer_.data(), block_), failed);
-    if (got < 0) {
-      Abort(failed, now_);
-      return;
-    }
-    const auto n = static_cast<uint32_t>(got);
-    // At the end of the file too a ZDATA frame goes first, if only with an
-    // empty subpacket: some receivers take a ZEOF only after one.
-    if (!frame_open_) {
-      writer_.AppendBinaryHeader(out_, Header::AtPosition(kZdata, position_), crc32_);
-      frame_open_ = true;
-      segment_start_ = position_;
-    }
-    const uint8_t end = FrameEndFor(n);
-    writer_.AppendSubpacket(out_, std::span<const uint8_t>(block_buffer_.data(), n), end, crc32_);
-    MarkUnit();
-    position_ += n;
-    since_ack_request_ += n;
-    error_gap_.Sent(n);
-    SizeBlock();
-    NoteProgress(position_, now_);
-    if (!AfterSubpacket(end)) return;
+    const auto end = WriteNextSubpacket(false);
+    if (!end || !AfterSubpacket(*end)) return;
   }
+}
+
+std::optional<uint8_t> Sender::WriteNextSubpacket(bool ask) {
+  block_buffer_.resize(settings_.block_length);
+  uint32_t failed = 0;
+  const uint16_t want = ask ? std::min(block_, kProbeLength) : block_;
+  const long got = source_.Read(position_, std::span<uint8_t>(block_buffer_.data(), want), failed);
+  if (got < 0) {
+    Abort(failed, now_);
+    return std::nullopt;
+  }
+  const auto n = static_cast<uint32_t>(got);
+  if (n == 0) {
+    // At the end of the file a ZDATA frame goes first, if only with an
+    // empty subpacket, since some receivers take a ZEOF only after one; but
+    // a header with no data only where the receiver is known to stand.
+    if (!frame_open_ && acked_ != position_) return kZcrce;
+    ask = false;
+  }
+  if (!frame_open_) {
+    writer_.AppendBinaryHeader(out_, Header::AtPosition(kZdata, position_), crc32_);
+    frame_open_ = true;
+    segment_start_ = position_;
+  }
+  const uint8_t end = ask ? kZcrcw : FrameEndFor(n);
+  writer_.AppendSubpacket(out_, std::span<const uint8_t>(block_buffer_.data(), n), end, crc32_);
+  MarkUnit();
+  position_ += n;
+  since_ack_request_ += n;
+  error_gap_.Sent(n);
+  SizeBlock();
+  NoteProgress(position_, now_);
+  return end;
 }
 
 uint8_t Sender::FrameEndFor(uint32_t length) const {
@@ -393,6 +415,8 @@ void Sender::OnZrinit(const Header& header) {
     }
   } else if (state_ == State::kEof || (state_ == State::kData && eof_sent_)) {
     EndFile(kStatusOk);
+  } else if (state_ == State::kFin) {
+    SendZfin();  // the receiver still waits for a file: our ZFIN was lost
   }
 }
 

@@ -8,10 +8,12 @@
 // rate the receiver confirms and the time its ZACKs take (SendWindow), so on
 // a slow line an error costs little more than the damaged subpacket, while
 // a fast line is never held back. When the window stays closed, or a
-// damaged header arrives from the receiver, a ZDATA header with an empty
-// ZCRCW asks the receiver where it stands instead of waiting for a timeout.
+// damaged header arrives from the receiver, a short subpacket goes out in a
+// frame of its own ending with a ZCRCW, to ask the receiver where it stands
+// instead of waiting for a timeout.
 // The subpacket length follows the gaps between errors (BlockForErrorGap).
 #include <cstdint>
+#include <optional>
 
 #include "platform/zmodem/block_sizing.h"
 #include "platform/zmodem/engine.h"
@@ -74,6 +76,10 @@ class Sender final : public Engine {
   void Probe();
   // Sends file data while the window, the output queue and the state allow.
   void Pump();
+  // Writes the next subpacket of the file (a short one ending with a ZCRCW
+  // when `ask`) and returns its frame end: kZcrce at the end of the file,
+  // nothing when the file cannot be read.
+  std::optional<uint8_t> WriteNextSubpacket(bool ask);
   // The frame end for the next `length` bytes of data.
   uint8_t FrameEndFor(uint32_t length) const;
   // After a subpacket: false when the sender must stop pumping.

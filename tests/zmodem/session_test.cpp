@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <random>
 
 #include "memory_files.h"
@@ -138,6 +139,69 @@ TEST(SessionTest, NoiseNeverPassesDamagedData) {
       }
     }
   }
+}
+
+// rz keeps the subpacket that follows a ZDATA header ahead of its position
+// and, should that subpacket be empty, replays it forever once it gets
+// there. On noisy lines no header ahead of the receiver comes with one.
+TEST(SessionTest, NoEmptySubpacketFollowsAHeaderAheadOfTheReceiver) {
+  // What reaches the receiver: each ZDATA header with an empty subpacket,
+  // beside the receiver's position before that stretch of bytes arrived.
+  class Watch final : public FrameSink {
+   public:
+    explicit Watch(const Receiver& receiver) : receiver_(receiver) {}
+    void Feed(std::span<const uint8_t> bytes) {
+      at_ = receiver_.progress().bytes_transferred;
+      reader_.Feed(bytes, *this);
+    }
+    void OnHeader(const Header& h, HeaderForm) override {
+      header_ = h.type == kZdata ? std::optional<uint32_t>(h.Position()) : std::nullopt;
+    }
+    void OnBadHeader() override { header_.reset(); }
+    void OnSubpacket(std::span<const uint8_t> data, uint8_t end) override {
+      if (header_ && end == kZcrcw) ++probes_;
+      if (header_ && data.empty() && *header_ > at_) ++ahead_;
+      header_.reset();
+    }
+    void OnBadSubpacket() override { header_.reset(); }
+    void OnStrayFrameEnd(uint8_t) override {}
+    void OnCancel() override {}
+    void OnOtherByte(uint8_t) override {}
+    int probes_ = 0;  // ZDATA headers whose first subpacket asks for an answer
+    int ahead_ = 0;   // empty subpackets after a header ahead of the receiver
+
+   private:
+    const Receiver& receiver_;
+    FrameReader reader_;
+    std::optional<uint32_t> header_;
+    uint32_t at_ = 0;
+  };
+  int probes = 0;
+  for (const double ber : {1e-4, 1e-3}) {
+    for (uint32_t seed = 1; seed <= 8; ++seed) {
+      SCOPED_TRACE(std::to_string(ber) + " seed " + std::to_string(seed));
+      Session session({{"N", RandomBytes(60000, seed)}});
+      auto& [source, store, sender, receiver] = session;
+      Watch watch(receiver);
+      std::mt19937 rng(seed * 7919);
+      std::geometric_distribution<long> gap(ber);
+      long next = gap(rng);
+      Wire wire(sender, receiver, 1152, [&](std::vector<uint8_t>& bytes, bool forward) {
+        for (auto& b : bytes) {
+          next -= 8;
+          while (next < 0) {
+            b ^= static_cast<uint8_t>(1 << ((next + 8) & 7));
+            next += 1 + gap(rng);
+          }
+        }
+        if (forward) watch.Feed(bytes);
+      });
+      wire.Run();
+      EXPECT_EQ(watch.ahead_, 0);
+      probes += watch.probes_;
+    }
+  }
+  EXPECT_GT(probes, 0);  // the noise brought the probes that could do it
 }
 
 TEST(SessionTest, DroppedBytesAreRecovered) {
@@ -374,31 +438,81 @@ TEST(ResumeTest, ZrposDropsTheDataTheLineHasNotBegun) {
 }
 
 // A damaged header while data streams may have been a ZRPOS, after which the
-// receiver reads nothing but headers: the probe is a ZDATA header at the
-// position reached with an empty ZCRCW, which a receiver in step answers
-// with a ZACK and one out of step with its ZRPOS.
-TEST(ProbeTest, ADamagedHeaderBringsAZdataHeaderAndAZcrcw) {
+// receiver reads nothing but headers; a window that stays full may mean lost
+// ZACKs. Either way a short subpacket goes out in a frame of its own and
+// ends with a ZCRCW, which a receiver in step answers with a ZACK and one out
+// of step with its ZRPOS; with no data left, the ZEOF asks instead. A ZDATA
+// header that may stand ahead of the receiver never comes with an empty
+// subpacket: rz keeps that subpacket and replays it forever once it gets
+// there.
+TEST(ProbeTest, TheNextSubpacketAsksWhereTheReceiverStands) {
+  enum class Cause { kDamagedHeader, kWaitRunsOut };
+  struct Step {
+    Cause cause;
+    std::vector<std::string> frames;  // what the sender writes then
+  };
+  struct Case {
+    const char* what;
+    size_t size;
+    std::vector<Step> steps;
+  };
+  // The first window is 8 KiB: the sender stops at 8192 until ZACKs come.
+  const Case cases[] = {
+      {"damaged header mid-file",
+       100000,
+       {{Cause::kDamagedHeader, {"subpacket 0 h", "header 10 8192", "subpacket 128 k"}}}},
+      {"window full mid-file",
+       100000,
+       {{Cause::kWaitRunsOut, {"subpacket 0 h", "header 10 8192", "subpacket 128 k"}}}},
+      {"damaged header at the end", 8192, {{Cause::kDamagedHeader, {"subpacket 0 h", "header 11 8192"}}}},
+      {"window full at the end", 8192, {{Cause::kWaitRunsOut, {"subpacket 0 h", "header 11 8192"}}}},
+      {"probe unanswered, nothing left",
+       8420,
+       {{Cause::kWaitRunsOut, {"subpacket 0 h", "header 10 8192", "subpacket 128 k"}},
+        {Cause::kWaitRunsOut, {"header 10 8320", "subpacket 100 k"}},
+        {Cause::kWaitRunsOut, {"header 11 8420"}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemorySource source({{"P", RandomBytes(c.size, 8)}});
+    Sender sender(Settings{}, source);
+    ScriptedPeer peer;
+    peer.OfferFile(sender);
+    sender.Receive(peer.Say(Header::AtPosition(kZrpos, 0)), 2);
+    peer.Read(sender);
+    for (const Step& step : c.steps) {
+      peer.frames.clear();
+      if (step.cause == Cause::kDamagedHeader) {
+        auto damaged = peer.Say(Header::AtPosition(kZack, 1024));
+        damaged[8] ^= 0x01;  // a hex digit of the position
+        sender.Receive(damaged, 3);
+      } else {
+        ASSERT_TRUE(sender.Deadline());
+        sender.Tick(*sender.Deadline());
+      }
+      peer.Read(sender);
+      EXPECT_EQ(peer.frames, step.frames);
+    }
+  }
+}
+
+TEST(ProbeTest, AnAnsweredProbeLetsStreamingGoOn) {
   MemorySource source({{"P", RandomBytes(100000, 8)}});
   Sender sender(Settings{}, source);
   ScriptedPeer peer;
   peer.OfferFile(sender);
   sender.Receive(peer.Say(Header::AtPosition(kZrpos, 0)), 2);
   peer.Read(sender);
-  peer.frames.clear();
-  const uint32_t reached = sender.progress().bytes_transferred;
   auto damaged = peer.Say(Header::AtPosition(kZack, 1024));
-  damaged[8] ^= 0x01;  // a hex digit of the position
+  damaged[8] ^= 0x01;
   sender.Receive(damaged, 3);
   peer.Read(sender);
-  // The open frame ends first (ZCRCE), so that the header reads as one.
-  EXPECT_EQ(peer.frames, (std::vector<std::string>{"subpacket 0 h", "header 10 " + std::to_string(reached),
-                                                    "subpacket 0 k"}));
-  // Answered: streaming goes on from there.
-  sender.Receive(peer.Say(Header::AtPosition(kZack, reached)), 4);
+  peer.frames.clear();
+  sender.Receive(peer.Say(Header::AtPosition(kZack, 8320)), 4);
   peer.Read(sender);
-  ASSERT_GE(peer.frames.size(), 5u);
-  EXPECT_EQ(peer.frames[3], "header 10 " + std::to_string(reached));
-  EXPECT_TRUE(peer.frames[4].starts_with("subpacket 1024"));
+  ASSERT_GE(peer.frames.size(), 2u);
+  EXPECT_EQ(peer.frames[0], "header 10 8320");
+  EXPECT_TRUE(peer.frames[1].starts_with("subpacket 1024"));
 }
 
 // Every file's data goes in a ZDATA frame before its ZEOF, an empty file's
@@ -422,6 +536,24 @@ TEST(EndOfFileTest, ZdataWithAnEmptySubpacketComesBeforeZeof) {
     EXPECT_EQ(peer.frames, (std::vector<std::string>{"header 10 " + std::to_string(c.resume_at),
                                                       "subpacket " + data + " h", "header 11 " + size}));
   }
+}
+
+// A ZRINIT after our ZFIN means the receiver still waits for a file: the
+// ZFIN was lost, and goes again at once rather than after its wait.
+TEST(EndOfFileTest, ZrinitAfterZfinBringsTheZfinAgain) {
+  MemorySource source({{"F", RandomBytes(100, 3)}});
+  Sender sender(Settings{}, source);
+  ScriptedPeer peer;
+  peer.OfferFile(sender);
+  sender.Receive(peer.Say(Header::AtPosition(kZrpos, 0)), 2);
+  const auto zrinit = peer.Say(Header::WithFlags(kZrinit, kCanFdx | kCanOvio | kCanFc32));
+  sender.Receive(zrinit, 3);
+  peer.Read(sender);
+  ASSERT_EQ(peer.frames.back(), "header 8 0");
+  peer.frames.clear();
+  sender.Receive(zrinit, 4);
+  peer.Read(sender);
+  EXPECT_EQ(peer.frames, std::vector<std::string>{"header 8 0"});
 }
 
 // A sender that stops in the middle of a subpacket (its frame end was lost)
