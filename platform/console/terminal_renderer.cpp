@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
+#include <sys/ioctl.h>
 #include <term.h>
 #include <termios.h>
 #include <unistd.h>
@@ -100,6 +101,16 @@ void CatchResize() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_SIGINFO;  // no SA_RESTART: a waiting poll() returns at once
   g_resize_installed = sigaction(SIGWINCH, &action, &g_previous_resize) == 0;
+}
+
+// A change between curses reading the window's size and the handlers going
+// in reached neither: a window that is not the size curses knows counts as
+// changed now. Called on the screen just made.
+void ReportChangeSinceStart(int output_fd) {
+  winsize size{};
+  if (ioctl(output_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && (size.ws_row != LINES || size.ws_col != COLS)) {
+    raise(SIGWINCH);
+  }
 }
 
 void TakeResizeWake() {
@@ -205,6 +216,7 @@ void TerminalRenderer::Open(const TerminalDevice& device) {
   input_fd_ = fileno(in_.get());
   output_fd_ = fileno(out_.get());
   CatchResize();
+  ReportChangeSinceStart(output_fd_);
   SetUpCurses();
   caps_ = ReadCapabilities();
   depth_ = DepthFor(caps_);

@@ -77,10 +77,10 @@ class TerminalRenderer {
   // name of a key ncurses has no constant for.
   const char* KeyName(wint_t key_code);
   int InputDescriptor() const { return Active() ? input_fd_ : -1; }
-  // Ready from a change of the window's size until the next ReadInput,
-  // which reports it (KEY_RESIZE): a wait on the terminal waits on it too,
-  // so a change that came just before the wait began still ends it. -1
-  // when headless.
+  // Ready from a change of the window's size (also one while the terminal
+  // was being opened) until the next ReadInput, which reports it
+  // (KEY_RESIZE): a wait on the terminal waits on it too, so a change that
+  // came just before the wait began still ends it. -1 when headless.
   int ResizeDescriptor() const;
 
  private:

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 
 #include <csignal>
 #include <string>
 
+#include "fakes/pty_pair.h"
 #include "platform/console/key_decoding.h"
 #include "terminal/pipe_terminal.h"
 
@@ -108,6 +110,36 @@ TEST(TerminalKeyboard, AWindowChangeWakesTheNextWaitAndTheScreenIsDrawnAnew) {
   EXPECT_EQ(ready(), 0);
   terminal.Type("k");
   EXPECT_EQ(ReadAll(keyboard), "k");
+}
+
+// curses reads the window's size before its handler goes in, so a change
+// in between reaches nobody: a window that is not the size curses started
+// with counts as changed at opening.
+TEST(TerminalKeyboard, AWindowChangedWhileTheTerminalOpensCountsAsAChange) {
+  const struct {
+    const char* name;
+    unsigned short rows, columns;
+    bool changed;
+  } cases[] = {
+      {"the size curses started with", 25, 80, false},
+      {"changed before the handlers went in", 30, 100, true},
+  };
+  for (const auto& c : cases) {
+    testing::PtyPair pty;
+    const winsize size{c.rows, c.columns, 0, 0};
+    ASSERT_EQ(ioctl(pty.Slave(), TIOCSWINSZ, &size), 0);
+    // The size curses starts with (it takes these over the window's).
+    setenv("LINES", "25", 1);
+    setenv("COLUMNS", "80", 1);
+    ScreenModel model;
+    TerminalRenderer renderer(model, TerminalDevice{pty.Slave(), pty.Slave(), "xterm"});
+    ASSERT_TRUE(renderer.Active()) << c.name;
+    TerminalKeyboard keyboard(renderer);
+    pollfd resize{keyboard.ResizeWaitDescriptor(), POLLIN, 0};
+    EXPECT_EQ(poll(&resize, 1, 0), c.changed ? 1 : 0) << c.name;
+    EXPECT_FALSE(keyboard.KeyPressed()) << c.name;
+    EXPECT_EQ(poll(&resize, 1, 0), 0) << c.name;
+  }
 }
 
 TEST(TerminalKeyboard, HeadlessHasNoKeysAndNothingToWaitOn) {
