@@ -1,17 +1,25 @@
 #!/usr/bin/env bash
 # Zmodem benchmarks: kyzm side by side with lrzsz (sz, rz) in the same run,
 # over the zbench line simulator (set ZBENCH to its zbench.py).
-#   1. clean unlimited line, CLEAN_SIZE (64M), RUNS (5) runs each: median
-#      throughput of sz->rz, kyzm->rz, sz->kyzm, kyzm->kyzm and their ratio to
-#      sz->rz (the goal: kyzm->rz and sz->kyzm at 1.0 or more);
-#   2. 115200 bps, RATE_SIZE (1M) random data: efficiency against the ceiling
-#      that escaping and 1024-byte subpackets set;
-#   3. 115200 bps with bit errors (1e-5, 1e-4) over SEEDS (1 2 3 4 5),
+#   clean: unlimited line through zbench's relay, CLEAN_SIZE (64M) random
+#      data, RUNS (5) rounds, each round one run of every pair in turn:
+#      every run's throughput, the median and its ratio to sz->rz, the
+#      median of each round's ratio, and the CPU time of sender and
+#      receiver (the goal: kyzm->rz and sz->kyzm at 1.0 or more); with
+#      three or more processors allowed, sender, receiver and relay each
+#      get one of their own (PIN=0: left to the scheduler);
+#   pipe: the same with sender and receiver joined by two plain pipes,
+#      nothing between them (bench/zmodem_pipe_run.py), pinned alike: each
+#      writes straight into the other's input, as on a pseudo-terminal or a
+#      socket, so what the receiver's wakeups cost the sender shows;
+#   rate: 115200 bps, RATE_SIZE (1M) random data: efficiency against the
+#      ceiling that escaping and 1024-byte subpackets set;
+#   noise: 115200 bps with bit errors (1e-5, 1e-4) over SEEDS (1 2 3 4 5),
 #      NOISE_SIZE (256K): median efficiency, and every run checked: a transfer
 #      reported successful must have delivered an intact file; beside it the
 #      ideal: the escaping ceiling times the chance a subpacket arrives whole,
 #      and the goal for kyzm's sender (85% at 1e-5, 55% at 1e-4).
-# Usage: bench/zmodem_bench.sh [clean|rate|noise]...   (default: all three)
+# Usage: bench/zmodem_bench.sh [clean|pipe|rate|noise]...   (default: all four)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 ZBENCH=${ZBENCH:-$here/../shared/tools/zbench/zbench.py}
@@ -28,6 +36,20 @@ trap 'rm -rf "$work"' EXIT
 
 declare -A SEND=([sz]="sz -q {file}" [kyzm]="$KYZM send {file}")
 declare -A RECV=([rz]="rz -q -y" [kyzm]="$KYZM recv {name}")
+# On a clean line each side of a transfer keeps a processor busy: one each
+# for sender, receiver and relay, so that the scheduler's moves between
+# them do not decide the figures.
+declare -A PINNED_SEND PINNED_RECV
+relay_pin=()
+run_prefix=()  # what zbench runs under: the relay's processor on a clean line
+cpus=($(python3 -c "import os; print(*sorted(os.sched_getaffinity(0)))"))
+for side in "${!SEND[@]}"; do PINNED_SEND[$side]=${SEND[$side]}; done
+for side in "${!RECV[@]}"; do PINNED_RECV[$side]=${RECV[$side]}; done
+if [ "${PIN:-1}" != 0 ] && [ "${#cpus[@]}" -ge 3 ]; then
+  for side in "${!SEND[@]}"; do PINNED_SEND[$side]="taskset -c ${cpus[0]} ${SEND[$side]}"; done
+  for side in "${!RECV[@]}"; do PINNED_RECV[$side]="taskset -c ${cpus[1]} ${RECV[$side]}"; done
+  relay_pin=(taskset -c "${cpus[2]}")
+fi
 pairs=("sz rz" "kyzm rz" "sz kyzm" "kyzm kyzm")
 
 bytes() {  # 256K, 1M, 4096 -> bytes
@@ -36,13 +58,15 @@ bytes() {  # 256K, 1M, 4096 -> bytes
 
 run() {  # label json args...
   local label=$1 json=$2; shift 2
-  python3 "$ZBENCH" --quiet --json "$json" --label "$label" --workdir "$work/$label" "$@" >/dev/null 2>&1 || true
+  "${run_prefix[@]}" python3 "$ZBENCH" --quiet --json "$json" --label "$label" --workdir "$work/$label" "$@" \
+    >/dev/null 2>&1 || true
 }
 
-summary() {  # json
-  python3 - "$1" <<'PY'
+summary() {  # json [rounds]: with "rounds", every run and the ratios round by round
+  python3 - "$@" <<'PY'
 import json, statistics, sys
 rows = [json.loads(l) for l in open(sys.argv[1])]
+rounds = len(sys.argv) > 2
 runs = [r for r in rows if not r.get("summary")]
 by = {}
 for r in runs:
@@ -54,29 +78,59 @@ for label, rs in by.items():
     ok = sum(r["sha256_ok"] for r in rs)
     lies = sum(1 for r in rs if r["recv_rc"] == 0 and r["send_rc"] == 0 and not r["sha256_ok"])
     if base is None:
-        base = thr
+        base, base_runs = thr, rs
     line = "  %-22s %9.2f MB/s  ratio %.2f  intact %d/%d" % (label, thr / 1e6, thr / base, ok, len(rs))
     if eff:
         line += "  eff median %.1f%% (min %.1f%%, max %.1f%%)" % (100 * statistics.median(eff), 100 * min(eff), 100 * max(eff))
     line += "  damaged-but-reported-ok %d" % lies
     print(line)
+    if not rounds:
+        continue
+    # A round's runs share the machine's load of their moment.
+    paired = [r["throughput_Bps"] / b["throughput_Bps"] for r, b in zip(rs, base_runs)]
+    cpu = lambda key: statistics.median(r[key] for r in rs if r.get(key) is not None)
+    print("  %22s runs %s MB/s; round by round ratio median %.2f (%.2f-%.2f); CPU median sender %.3f s, receiver %.3f s"
+          % ("", " ".join("%.1f" % (r["throughput_Bps"] / 1e6) for r in rs), statistics.median(paired),
+             min(paired), max(paired), cpu("cpu_send_s"), cpu("cpu_recv_s")))
 PY
 }
 
+make_file() {  # path size
+  python3 -c "import os,sys; open(sys.argv[1],'wb').write(os.urandom(int(sys.argv[2])))" "$1" "$(bytes "$2")"
+}
+
 clean() {
-  echo "== clean unlimited line, $CLEAN_SIZE, $RUNS runs each (ratio against sz->rz)"
-  local json=$work/clean.json
-  for p in "${pairs[@]}"; do
-    set -- $p
-    run "$1-to-$2" "$json" --send "${SEND[$1]}" --recv "${RECV[$2]}" --file "$CLEAN_SIZE" --runs "$RUNS"
+  echo "== clean unlimited line through the relay, $CLEAN_SIZE, $RUNS rounds (ratio against sz->rz)"
+  local json=$work/clean.json file=$work/clean.bin
+  local -a run_prefix=("${relay_pin[@]}")
+  make_file "$file" "$CLEAN_SIZE"
+  for round in $(seq "$RUNS"); do
+    for p in "${pairs[@]}"; do
+      set -- $p
+      run "$1-to-$2" "$json" --send "${PINNED_SEND[$1]}" --recv "${PINNED_RECV[$2]}" --file "$file"
+    done
   done
-  summary "$json"
+  summary "$json" rounds
+}
+
+pipe() {
+  echo "== sender and receiver on two plain pipes, $CLEAN_SIZE, $RUNS rounds (ratio against sz->rz)"
+  local json=$work/pipe.json file=$work/pipe.bin
+  make_file "$file" "$CLEAN_SIZE"
+  for round in $(seq "$RUNS"); do
+    for p in "${pairs[@]}"; do
+      set -- $p
+      python3 "$here/bench/zmodem_pipe_run.py" "$1-to-$2" "${PINNED_SEND[$1]}" "${PINNED_RECV[$2]}" "$file" "$work" \
+        >> "$json"
+    done
+  done
+  summary "$json" rounds
 }
 
 rate() {
   echo "== 115200 bps, $RATE_SIZE random data (one run each, side by side)"
   local file=$work/rate.bin json=$work/rate.json
-  python3 -c "import os,sys; open(sys.argv[1],'wb').write(os.urandom(int(sys.argv[2])))" "$file" "$(bytes "$RATE_SIZE")"
+  make_file "$file" "$RATE_SIZE"
   for p in "${pairs[@]}"; do
     set -- $p
     run "$1-to-$2" "$json" --send "${SEND[$1]}" --recv "${RECV[$2]}" --file "$file" --bps 115200 &
@@ -118,7 +172,7 @@ PY
 declare -A goal=([1e-5]="85%" [1e-4]="55%")
 
 noise() {
-  python3 -c "import os,sys; open(sys.argv[1],'wb').write(os.urandom(int(sys.argv[2])))" "$work/noise.bin" "$(bytes "$NOISE_SIZE")"
+  make_file "$work/noise.bin" "$NOISE_SIZE"
   for ber in 1e-5 1e-4; do
     echo "== 115200 bps, bit error rate $ber both ways, $NOISE_SIZE, seeds $SEEDS"
     local json=$work/noise-$ber.json
@@ -137,5 +191,5 @@ noise() {
   done
 }
 
-[ $# -eq 0 ] && set -- clean rate noise
+[ $# -eq 0 ] && set -- clean pipe rate noise
 for part in "$@"; do "$part"; done
