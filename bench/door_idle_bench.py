@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """What an idle door costs: kydoor nodes wait at their menu, each with its
-caller's line on a pseudo-terminal, for IDLE (60, at most 60: the bell rings
-a second later) seconds, beside bare poll() loops (poll_loop: 200 ms slices
-on a pseudo-terminal, the least a door that polls for its clock-driven work
-costs) in the same window. RUNS (5) processes of each kind:
+caller's line on a pseudo-terminal, for IDLE (60) seconds, beside bare
+poll() loops (poll_loop: 200 ms slices on a pseudo-terminal, the least a
+door that polls for its clock-driven work costs) in the same window. RUNS
+(5) processes of each kind:
 
 - door, no terminal: the node alone;
 - door, local screen: the door in a tmux pane (80 x 25), the sysop's
@@ -12,13 +12,15 @@ costs) in the same window. RUNS (5) processes of each kind:
 - door, screen + monitor: the door in a tmux pane with kymon attached too;
 - kymon (no terminal) and kymon (screen): the attached monitors themselves.
 
+Before each of two windows every caller presses a key that does nothing,
+which starts the door's watch afresh; a window ends before the first
+door's bell a minute later, so it holds nothing but waiting at the menu.
 Window 1, undisturbed: CPU time (/proc/PID/schedstat), wakeups (context
-switches, /proc/PID/status) and read() calls (/proc/PID/io). Then every
-caller presses a key that does nothing, which starts the door's watch
-afresh, and window 2 counts the system calls under `strace -c`: waits
-(poll() calls), reads that found nothing (EAGAIN) and all calls. Each
-figure is the median over the RUNS processes of a kind; the CPU ratio is
-the kind's / the poll loop's.
+switches, /proc/PID/status) and read() calls (/proc/PID/io). Window 2
+counts the system calls under `strace -c`: waits (poll() calls), reads
+that found nothing (EAGAIN) and all calls. Each figure is the median over
+the RUNS processes of a kind; the CPU ratio is the kind's / the poll
+loop's.
 Usage: bench/door_idle_bench.py   (KY_BIN: the programs, default build/bin)
 """
 import os
@@ -41,9 +43,11 @@ from door_session import DEADLINE, KYDOOR, MENU_PROMPT, Caller, DoorTestCase, do
 from kytest import program, wait_for_rows  # noqa: E402
 
 KYMON = program("kymon")
-IDLE = min(float(os.environ.get("IDLE", 60)), 60.0)
+IDLE = float(os.environ.get("IDLE", 60))
 RUNS = int(os.environ.get("RUNS", 5))
 SETTLE = 0.5
+# A window ends this long after the key that started it, before the bell (61 s).
+BEFORE_BELL = 60.5
 # The probe of the caller's character set is a second of start-up for
 # every node; the callers here never answer it.
 CHARSET = {"KYDOOR_CHARSET": "cp437"}
@@ -144,8 +148,30 @@ class Bench(DoorTestCase):
         self.addCleanup(lambda: (os.close(master), loop.wait(timeout=10)))
         return loop.pid
 
-    def strace_window(self, pids):
-        """{pid: {syscall: (calls, errors)}} over IDLE seconds."""
+    def restart_watches(self, callers):
+        """Every caller presses a key that does nothing; returns the time by
+        which a window must end, before the first door's bell."""
+        first = time.monotonic()
+        for caller in callers:
+            caller.type(b"P\r")
+        for caller in callers:
+            caller.expect(MENU_PROMPT)
+        time.sleep(SETTLE)
+        return first + BEFORE_BELL
+
+    def idle_window(self, end, pids):
+        """{pid: (CPU ns, context switches, read() calls)} over the window; its seconds."""
+        start = time.monotonic()
+        before = {pid: counters(pid) for pid in pids}
+        time.sleep(max(0.0, min(IDLE, end - start)))
+        after = {pid: counters(pid) for pid in pids}
+        seconds = time.monotonic() - start
+        for pid in pids:
+            self.assertTrue(os.path.exists("/proc/%d" % pid), "a process ended while idle")
+        return {pid: [a - b for a, b in zip(after[pid], before[pid])] for pid in pids}, seconds
+
+    def strace_window(self, end, pids):
+        """{pid: {syscall: (calls, errors)}} over the window; its seconds."""
         scratch = tempfile.mkdtemp(prefix="kyidle-")
         self.addCleanup(shutil.rmtree, scratch, ignore_errors=True)
         tracers = {}
@@ -153,11 +179,14 @@ class Bench(DoorTestCase):
             path = os.path.join(scratch, "%d.strace" % pid)
             tracers[pid] = (path, subprocess.Popen(["strace", "-c", "-f", "-o", path, "-p", str(pid)],
                                                    stderr=subprocess.DEVNULL))
-        time.sleep(IDLE)
+        start = time.monotonic()
+        time.sleep(max(0.0, min(IDLE, end - start)))
         for _, tracer in tracers.values():
             tracer.send_signal(signal.SIGINT)
+        seconds = time.monotonic() - start
+        for _, tracer in tracers.values():
             tracer.wait(timeout=30)
-        return {pid: strace_counts(path) for pid, (path, _) in tracers.items()}
+        return {pid: strace_counts(path) for pid, (path, _) in tracers.items()}, seconds
 
     def test_bench(self):
         kinds = {kind: [] for kind in ("door, no terminal", "door, local screen", "door, monitor",
@@ -174,21 +203,9 @@ class Bench(DoorTestCase):
         kinds["poll loop"] = [self.poll_loop() for _ in range(RUNS)]
         pids = [pid for group in kinds.values() for pid in group]
 
-        # Window 1: nothing but the processes themselves.
-        time.sleep(SETTLE)
-        before = {pid: counters(pid) for pid in pids}
-        time.sleep(IDLE)
-        after = {pid: counters(pid) for pid in pids}
-        delta = {pid: [a - b for a, b in zip(after[pid], before[pid])] for pid in pids}
-        for pid in pids:
-            self.assertTrue(os.path.exists("/proc/%d" % pid), "a process ended while idle")
-
-        # Window 2: system calls, after a key that restarts each door's watch.
-        for caller in callers:
-            caller.type(b"P\r")
-            caller.expect(MENU_PROMPT)
-        time.sleep(SETTLE)
-        counted = self.strace_window(pids)
+        # Window 1: nothing but the processes themselves; window 2 under strace.
+        delta, seconds = self.idle_window(self.restart_watches(callers), pids)
+        counted, traced = self.strace_window(self.restart_watches(callers), pids)
         for caller in callers:
             caller.type(b"Q\r")
 
@@ -198,7 +215,7 @@ class Bench(DoorTestCase):
 
             return {
                 "cpu_ms": median([delta[p][0] / 1e6 for p in group]),
-                "wakeups": median([delta[p][1] / IDLE for p in group]),
+                "wakeups": median([delta[p][1] / seconds for p in group]),
                 "reads": median([delta[p][2] for p in group]),
                 # A wait that strace interrupted at attaching resumes as restart_syscall.
                 "waits": median([calls(p, WAITS) for p in group]),
@@ -208,7 +225,8 @@ class Bench(DoorTestCase):
 
         table = {kind: figures(group) for kind, group in kinds.items()}
         loop_cpu = table["poll loop"]["cpu_ms"]
-        print("\nidle at the menu, %.0f s, medians of %d processes of each kind in the same window:" % (IDLE, RUNS))
+        print("\nidle at the menu, medians of %d processes of each kind in the same windows (%.1f s, %.1f s):" % (
+            RUNS, seconds, traced))
         print("%-24s %9s %7s %9s %7s %7s %7s %7s" % (
             "", "CPU ms", "/loop", "wakeup/s", "reads", "waits", "empty", "calls"))
         for kind, row in table.items():
