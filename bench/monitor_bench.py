@@ -2,8 +2,9 @@
 """What the sysop's monitor costs a door node, with the node's own figures as
 the peer measured in the same run:
 
-- idle CPU of a door waiting at its menu for IDLE (10) seconds, without a
-  monitor and with one attached;
+- CPU time and wakeups of a door waiting at its menu for IDLE (10) seconds,
+  without a monitor and with one attached (door_idle_bench.py measures a
+  minute of it, with kymon, against a poll loop);
 - bytes per second a monitor receives while the caller scrolls the game list
   page after page, against the bytes the caller receives;
 - a SIZE (4 MiB) download with rz, best of RUNS (3), without a monitor and
@@ -23,6 +24,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 os.environ.setdefault("KY_BIN", os.path.join(HERE, "..", "build", "bin"))
 
+from door_idle_bench import counters  # noqa: E402
 from door_session import MENU_PROMPT, DoorTestCase  # noqa: E402
 
 IDLE = float(os.environ.get("IDLE", 10))
@@ -30,12 +32,6 @@ SIZE = int(os.environ.get("SIZE", 4 << 20))
 RUNS = int(os.environ.get("RUNS", 3))
 PAGES = int(os.environ.get("PAGES", 200))
 ATTACH = b"H" + struct.pack(">H", 2) + b"\x01A"
-
-
-def cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 class Monitor:
@@ -68,14 +64,16 @@ class Bench(DoorTestCase):
         return len(caller.received)
 
     def idle_cpu(self, caller, node):
-        """CPU seconds per second of the door waiting at the menu, without and with a monitor."""
+        """CPU milliseconds and wakeups per second of the door waiting at the
+        menu, without and with a monitor."""
         idle = {}
         for name in ("no monitor", "one monitor"):
             monitor = Monitor(node, True) if name == "one monitor" else None
             time.sleep(0.5)
-            before = cpu_seconds(caller.process.pid)
+            before = counters(caller.process.pid)
             time.sleep(IDLE)
-            idle[name] = (cpu_seconds(caller.process.pid) - before) / IDLE
+            after = counters(caller.process.pid)
+            idle[name] = ((after[0] - before[0]) / 1e6 / IDLE, (after[1] - before[1]) / IDLE)
             if monitor:
                 monitor.close()
         return idle
@@ -132,9 +130,11 @@ class Bench(DoorTestCase):
         self.quit(caller)
 
         print("\nidle door at the menu, %.0f s:" % IDLE)
-        print("  no monitor    %7.3f ms CPU per second" % (idle["no monitor"] * 1000))
-        print("  one monitor   %7.3f ms CPU per second   ratio %.2f" % (
-            idle["one monitor"] * 1000, idle["one monitor"] / max(idle["no monitor"], 1e-9)))
+        for name in ("no monitor", "one monitor"):
+            cpu, wakeups = idle[name]
+            print("  %-12s %8.4f ms CPU per second, %.3f wakeups per second" % (name, cpu, wakeups))
+        print("  CPU ratio     %s" % ("%.2f" % (idle["one monitor"][0] / idle["no monitor"][0])
+                                      if idle["no monitor"][0] else "- (no CPU time at all without a monitor)"))
         print("scrolling the game list %d times, %.2f s:" % (PAGES, seconds))
         print("  to the caller  %9d bytes %9.0f bytes/s" % (to_caller, to_caller / seconds))
         print("  to the monitor %9d bytes %9.0f bytes/s   ratio %.2f" % (
