@@ -499,8 +499,15 @@ void Sender::OnBadHeader() {
     case State::kHandshake:
     case State::kSinit:
     case State::kFileHeader:
-    case State::kEof:
       Resend();
+      break;
+    case State::kEof:
+      // Perhaps a ZRPOS: rz takes a ZEOF only where it stands and asks again
+      // only after ten quiet seconds, which repeated ZEOFs never leave it.
+      // The file's last bytes go again before the ZEOF, in a frame that a
+      // receiver standing elsewhere answers with its position.
+      Restart(position_ - std::min<uint32_t>(position_, kProbeLength));
+      Pump();
       break;
     case State::kData:
       // Probably a ZRPOS or ZACK hit by noise: ask where the receiver stands.

@@ -441,7 +441,8 @@ TEST(ResumeTest, ZrposDropsTheDataTheLineHasNotBegun) {
 // receiver reads nothing but headers; a window that stays full may mean lost
 // ZACKs. Either way a short subpacket goes out in a frame of its own and
 // ends with a ZCRCW, which a receiver in step answers with a ZACK and one out
-// of step with its ZRPOS; with no data left, the ZEOF asks instead. A ZDATA
+// of step with its ZRPOS; with no data left, the ZEOF asks instead, and
+// after the ZEOF the file's last bytes go again before it. A ZDATA
 // header that may stand ahead of the receiver never comes with an empty
 // subpacket: rz keeps that subpacket and replays it forever once it gets
 // there.
@@ -465,6 +466,9 @@ TEST(ProbeTest, TheNextSubpacketAsksWhereTheReceiverStands) {
        100000,
        {{Cause::kWaitRunsOut, {"subpacket 0 h", "header 10 8192", "subpacket 128 k"}}}},
       {"damaged header at the end", 8192, {{Cause::kDamagedHeader, {"subpacket 0 h", "header 11 8192"}}}},
+      {"damaged header after the ZEOF",
+       1000,
+       {{Cause::kDamagedHeader, {"header 10 872", "subpacket 128 i", "subpacket 0 h", "header 11 1000"}}}},
       {"window full at the end", 8192, {{Cause::kWaitRunsOut, {"subpacket 0 h", "header 11 8192"}}}},
       {"probe unanswered, nothing left",
        8420,
