@@ -144,12 +144,26 @@ void Sender::Resend() {
       SendFileHeader();
       break;
     case State::kEof:
-      SendEof();
+      ResendEnd();
       break;
     case State::kData:
     case State::kFin:
       break;  // what they repeat depends on why
   }
+}
+
+// A ZEOF unanswered, or a damaged header after it, perhaps a ZRPOS lost: rz
+// takes a ZEOF only where it stands and asks again only after ten quiet
+// seconds, which repeated ZEOFs never leave it. So the file's last bytes go
+// again before the ZEOF, in a frame that a receiver standing elsewhere
+// answers at once with its position; the waits still double.
+void Sender::ResendEnd() {
+  const uint32_t wait = resend_wait_;
+  Restart(position_ - std::min<uint32_t>(position_, kProbeLength));
+  Pump();
+  if (finished_ || state_ != State::kEof) return;
+  resend_at_ = now_ + wait;
+  resend_wait_ = std::min(wait * 2, settings_.data_wait);
 }
 
 void Sender::SendFileHeader() {
@@ -499,15 +513,8 @@ void Sender::OnBadHeader() {
     case State::kHandshake:
     case State::kSinit:
     case State::kFileHeader:
-      Resend();
-      break;
     case State::kEof:
-      // Perhaps a ZRPOS: rz takes a ZEOF only where it stands and asks again
-      // only after ten quiet seconds, which repeated ZEOFs never leave it.
-      // The file's last bytes go again before the ZEOF, in a frame that a
-      // receiver standing elsewhere answers with its position.
-      Restart(position_ - std::min<uint32_t>(position_, kProbeLength));
-      Pump();
+      Resend();
       break;
     case State::kData:
       // Probably a ZRPOS or ZACK hit by noise: ask where the receiver stands.

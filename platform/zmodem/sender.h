@@ -61,6 +61,8 @@ class Sender final : public Engine {
   // Sends again what the handshake, file header or end of file waits to
   // have answered; nothing in the other states.
   void Resend();
+  // The file's last bytes and the ZEOF again.
+  void ResendEnd();
   void SendFileHeader();
   void SendFin();
   void SendZfin();

@@ -364,6 +364,17 @@ class ScriptedPeer final : public FrameSink {
     sender.Receive(Say(Header::WithFlags(kZrinit, kCanFdx | kCanOvio | kCanFc32)), 1);
     Read(sender);
   }
+  // Then asks for the file from its start at tick 2.
+  void AskForFile(Engine& sender) {
+    OfferFile(sender);
+    sender.Receive(Say(Header::AtPosition(kZrpos, 0)), 2);
+  }
+  // A ZACK whose position was hit by noise.
+  std::vector<uint8_t> DamagedHeader() {
+    auto damaged = Say(Header::AtPosition(kZack, 1024));
+    damaged[8] ^= 0x01;  // a hex digit of the position
+    return damaged;
+  }
   std::vector<uint8_t> Say(const Header& h) {
     std::vector<uint8_t> out;
     writer.AppendHexHeader(out, h);
@@ -442,7 +453,8 @@ TEST(ResumeTest, ZrposDropsTheDataTheLineHasNotBegun) {
 // ZACKs. Either way a short subpacket goes out in a frame of its own and
 // ends with a ZCRCW, which a receiver in step answers with a ZACK and one out
 // of step with its ZRPOS; with no data left, the ZEOF asks instead, and
-// after the ZEOF the file's last bytes go again before it. A ZDATA
+// when the ZEOF is not answered the file's last bytes go again before it,
+// since rz ignores a ZEOF where it does not stand. A ZDATA
 // header that may stand ahead of the receiver never comes with an empty
 // subpacket: rz keeps that subpacket and replays it forever once it gets
 // there.
@@ -469,6 +481,10 @@ TEST(ProbeTest, TheNextSubpacketAsksWhereTheReceiverStands) {
       {"damaged header after the ZEOF",
        1000,
        {{Cause::kDamagedHeader, {"header 10 872", "subpacket 128 i", "subpacket 0 h", "header 11 1000"}}}},
+      {"ZEOF unanswered",
+       1000,
+       {{Cause::kWaitRunsOut, {"header 10 872", "subpacket 128 i", "subpacket 0 h", "header 11 1000"}},
+        {Cause::kWaitRunsOut, {"header 10 872", "subpacket 128 i", "subpacket 0 h", "header 11 1000"}}}},
       {"window full at the end", 8192, {{Cause::kWaitRunsOut, {"subpacket 0 h", "header 11 8192"}}}},
       {"probe unanswered, nothing left",
        8420,
@@ -481,15 +497,12 @@ TEST(ProbeTest, TheNextSubpacketAsksWhereTheReceiverStands) {
     MemorySource source({{"P", RandomBytes(c.size, 8)}});
     Sender sender(Settings{}, source);
     ScriptedPeer peer;
-    peer.OfferFile(sender);
-    sender.Receive(peer.Say(Header::AtPosition(kZrpos, 0)), 2);
+    peer.AskForFile(sender);
     peer.Read(sender);
     for (const Step& step : c.steps) {
       peer.frames.clear();
       if (step.cause == Cause::kDamagedHeader) {
-        auto damaged = peer.Say(Header::AtPosition(kZack, 1024));
-        damaged[8] ^= 0x01;  // a hex digit of the position
-        sender.Receive(damaged, 3);
+        sender.Receive(peer.DamagedHeader(), 3);
       } else {
         ASSERT_TRUE(sender.Deadline());
         sender.Tick(*sender.Deadline());
@@ -500,16 +513,36 @@ TEST(ProbeTest, TheNextSubpacketAsksWhereTheReceiverStands) {
   }
 }
 
+// The end of a file asked about again waits twice as long each time, up to
+// the data wait, as a ZEOF sent again always did.
+TEST(ProbeTest, TheEndIsAskedAboutAgainAtDoublingWaits) {
+  MemorySource source({{"P", RandomBytes(1000, 8)}});
+  Settings settings;
+  Sender sender(settings, source);
+  ScriptedPeer peer;
+  peer.AskForFile(sender);
+  std::vector<uint32_t> waits;
+  uint32_t now = 2;
+  for (int i = 0; i < 7; ++i) {  // within the time the sender waits to hear anything
+    ASSERT_TRUE(sender.Deadline());
+    waits.push_back(*sender.Deadline() - now);
+    now = *sender.Deadline();
+    sender.Tick(now);
+  }
+  for (size_t i = 1; i < waits.size(); ++i) {
+    EXPECT_EQ(waits[i], std::min(2 * waits[i - 1], settings.data_wait)) << i;
+  }
+  EXPECT_EQ(waits.back(), settings.data_wait);
+  EXPECT_FALSE(sender.Finished());
+}
+
 TEST(ProbeTest, AnAnsweredProbeLetsStreamingGoOn) {
   MemorySource source({{"P", RandomBytes(100000, 8)}});
   Sender sender(Settings{}, source);
   ScriptedPeer peer;
-  peer.OfferFile(sender);
-  sender.Receive(peer.Say(Header::AtPosition(kZrpos, 0)), 2);
+  peer.AskForFile(sender);
   peer.Read(sender);
-  auto damaged = peer.Say(Header::AtPosition(kZack, 1024));
-  damaged[8] ^= 0x01;
-  sender.Receive(damaged, 3);
+  sender.Receive(peer.DamagedHeader(), 3);
   peer.Read(sender);
   peer.frames.clear();
   sender.Receive(peer.Say(Header::AtPosition(kZack, 8320)), 4);
@@ -548,8 +581,7 @@ TEST(EndOfFileTest, ZrinitAfterZfinBringsTheZfinAgain) {
   MemorySource source({{"F", RandomBytes(100, 3)}});
   Sender sender(Settings{}, source);
   ScriptedPeer peer;
-  peer.OfferFile(sender);
-  sender.Receive(peer.Say(Header::AtPosition(kZrpos, 0)), 2);
+  peer.AskForFile(sender);
   const auto zrinit = peer.Say(Header::WithFlags(kZrinit, kCanFdx | kCanOvio | kCanFc32));
   sender.Receive(zrinit, 3);
   peer.Read(sender);
