@@ -446,6 +446,14 @@ void Sender::OnZrpos(uint32_t position) {
       Abort(kStatusBadFilePosition, now_);
       return;
     }
+    // The receiver holds all before the position it asks for: past what
+    // it confirmed, that is progress, and the errors start counting anew.
+    // A slow line and a busy machine make for few ZACKs, and a long file
+    // with an error every so often must not end as too many errors.
+    if (position > acked_) {
+      acked_ = position;
+      errors_in_a_row_ = 0;
+    }
     Restart(position);
   }
 }

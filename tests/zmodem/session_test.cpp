@@ -448,6 +448,35 @@ TEST(ResumeTest, ZrposDropsTheDataTheLineHasNotBegun) {
   }
 }
 
+// A ZRPOS past what the receiver confirmed shows progress: errors that each
+// come after more of the file has arrived never add up to too many, while
+// the same position asked for again and again does.
+TEST(ResumeTest, ErrorsCountOnlyWithoutProgress) {
+  struct Case {
+    const char* what;
+    uint32_t step;  // how far each ZRPOS stands past the one before
+    bool gives_up;
+  };
+  const Case cases[] = {
+      {"each ZRPOS further on", 1024, false},
+      {"the same ZRPOS again", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemorySource source({{"R", RandomBytes(200000, 8)}});
+    Settings settings;
+    Sender sender(settings, source);
+    ScriptedPeer peer;
+    peer.AskForFile(sender);
+    for (int i = 1; i <= settings.max_errors + 8 && !sender.Finished(); ++i) {
+      peer.Read(sender);
+      sender.Receive(peer.Say(Header::AtPosition(kZrpos, 1024 + c.step * static_cast<uint32_t>(i))), 2 + i);
+    }
+    EXPECT_EQ(sender.Finished(), c.gives_up);
+    EXPECT_EQ(sender.status() == kStatusTooManyErrors, c.gives_up);
+  }
+}
+
 // A damaged header while data streams may have been a ZRPOS, after which the
 // receiver reads nothing but headers; a window that stays full may mean lost
 // ZACKs. Either way a short subpacket goes out in a frame of its own and
