@@ -22,8 +22,8 @@
 #include "doorkit/terminal_kit.h"
 #include "platform/console/terminal_keyboard.h"
 #include "platform/console/terminal_renderer.h"
-#include "platform/monitor/monitor_keyboard.h"
-#include "platform/monitor/monitor_server.h"
+#include "monitor/monitor_keyboard.h"
+#include "monitor/monitor_server.h"
 #include "platform/process/runtime_error.h"
 
 namespace {

@@ -7,11 +7,10 @@
 #include <string>
 
 #include "platform/clock/clock.h"
+#include "monitor/door_log_name.h"
 #include "platform/files/descriptor.h"
 
 namespace ky {
-
-inline constexpr const char* kDoorLogName = "kydoor.log";
 
 // One line of the log, with its line end.
 std::string DoorLogLine(const LocalTime& when, const std::string& node, const std::string& event);

@@ -12,7 +12,7 @@
 
 #include "doorkit/modem_line.h"
 #include "platform/console/keyboard.h"
-#include "platform/monitor/monitor_server.h"
+#include "monitor/monitor_server.h"
 
 namespace ky {
 

@@ -4,7 +4,7 @@
 // monitor's sockets. The kit's keyboard should be a MonitorKeyboard over
 // the same server, so that the monitor's keys act as the local ones.
 #include "doorkit/kit.h"
-#include "platform/monitor/monitor_server.h"
+#include "monitor/monitor_server.h"
 
 namespace ky {
 

@@ -11,12 +11,12 @@
 #include <utility>
 
 #include "platform/files/dos_path.h"
-#include "platform/zmodem/disk_files.h"
-#include "platform/zmodem/driver.h"
-#include "platform/zmodem/link.h"
-#include "platform/zmodem/receiver.h"
-#include "platform/zmodem/sender.h"
-#include "platform/zmodem/status.h"
+#include "zmodem/disk_files.h"
+#include "zmodem/driver.h"
+#include "zmodem/link.h"
+#include "zmodem/receiver.h"
+#include "zmodem/sender.h"
+#include "zmodem/status.h"
 
 namespace ky {
 namespace {

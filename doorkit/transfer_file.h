@@ -23,8 +23,8 @@
 #include "platform/console/screen_model.h"
 #include "platform/line/hangup_signal.h"
 #include "platform/line/port.h"
-#include "platform/zmodem/engine.h"
-#include "platform/zmodem/round_trip.h"
+#include "zmodem/engine.h"
+#include "zmodem/round_trip.h"
 
 namespace ky {
 
@@ -32,7 +32,7 @@ namespace ky {
 inline constexpr uint8_t kProtocolZmodem = 6;
 
 // The transfer status of local mode (no modem line), beside the engine's
-// (platform/zmodem/status.h).
+// (zmodem/status.h).
 inline constexpr uint32_t kTransferPortNotOpen = 8902;
 
 // The largest upload the door takes unless KYDOOR_MAX_UPLOAD says otherwise.

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/zmodem/disk_files.h"
-#include "platform/zmodem/receiver.h"
+#include "zmodem/disk_files.h"
+#include "zmodem/receiver.h"
 
 namespace {
 

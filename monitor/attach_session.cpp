@@ -12,8 +12,8 @@
 #include "platform/console/terminal_keyboard.h"
 #include "platform/console/terminal_renderer.h"
 #include "platform/files/descriptor.h"
-#include "platform/monitor/monitor_folder.h"
-#include "platform/monitor/monitor_protocol.h"
+#include "monitor/monitor_folder.h"
+#include "monitor/monitor_protocol.h"
 
 namespace ky {
 

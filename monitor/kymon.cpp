@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "doorkit/door_log.h"
 #include "monitor/attach_session.h"
+#include "monitor/door_log_name.h"
 #include "monitor/node_list.h"
 #include "monitor/usage.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/files/descriptor.h"
-#include "platform/monitor/monitor_folder.h"
+#include "monitor/monitor_folder.h"
 
 namespace ky {
 

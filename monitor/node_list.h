@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/monitor/monitor_protocol.h"
+#include "monitor/monitor_protocol.h"
 
 namespace ky {
 

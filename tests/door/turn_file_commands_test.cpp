@@ -9,9 +9,9 @@
 #include "doorkit/kit_fixture.h"
 #include "doorkit/transfer_file.h"
 #include "fakes/scratch_dir.h"
-#include "platform/zmodem/receiver.h"
-#include "platform/zmodem/sender.h"
-#include "platform/zmodem/status.h"
+#include "zmodem/receiver.h"
+#include "zmodem/sender.h"
+#include "zmodem/status.h"
 #include "zmodem/memory_files.h"
 
 namespace ky {

@@ -12,8 +12,8 @@
 #include "fakes/recording_screen.h"
 #include "fakes/scratch_dir.h"
 #include "platform/line/hangup_signal.h"
-#include "platform/monitor/monitor_folder.h"
-#include "platform/monitor/monitor_protocol.h"
+#include "monitor/monitor_folder.h"
+#include "monitor/monitor_protocol.h"
 
 namespace ky {
 namespace {

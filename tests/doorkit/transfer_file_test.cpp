@@ -14,10 +14,10 @@
 #include "fakes/scratch_dir.h"
 #include "fakes/scripted_keyboard.h"
 #include "fakes/memory_port.h"
-#include "platform/zmodem/link.h"
-#include "platform/zmodem/receiver.h"
-#include "platform/zmodem/sender.h"
-#include "platform/zmodem/status.h"
+#include "zmodem/link.h"
+#include "zmodem/receiver.h"
+#include "zmodem/sender.h"
+#include "zmodem/status.h"
 #include "zmodem/memory_files.h"
 
 namespace ky {

@@ -1,4 +1,4 @@
-#include "platform/monitor/monitor_server.h"
+#include "monitor/monitor_server.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "fakes/scratch_dir.h"
-#include "platform/monitor/monitor_folder.h"
-#include "platform/monitor/monitor_keyboard.h"
+#include "monitor/monitor_folder.h"
+#include "monitor/monitor_keyboard.h"
 #include "fakes/scripted_keyboard.h"
 
 namespace ky {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/zmodem/block_sizing.h"
+#include "zmodem/block_sizing.h"
 
 namespace ky::zmodem {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/zmodem/disk_files.h"
+#include "zmodem/disk_files.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "fakes/file_size_limit.h"
 #include "fakes/scratch_dir.h"
-#include "platform/zmodem/status.h"
+#include "zmodem/status.h"
 
 namespace ky::zmodem {
 namespace {

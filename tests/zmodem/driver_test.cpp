@@ -6,12 +6,12 @@
 #include "fakes/fake_clock.h"
 #include "memory_files.h"
 #include "fakes/memory_port.h"
-#include "platform/zmodem/driver.h"
-#include "platform/zmodem/frame.h"
-#include "platform/zmodem/link.h"
-#include "platform/zmodem/receiver.h"
-#include "platform/zmodem/round_trip.h"
-#include "platform/zmodem/sender.h"
+#include "zmodem/driver.h"
+#include "zmodem/frame.h"
+#include "zmodem/link.h"
+#include "zmodem/receiver.h"
+#include "zmodem/round_trip.h"
+#include "zmodem/sender.h"
 
 namespace ky::zmodem {
 namespace {

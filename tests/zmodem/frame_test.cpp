@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/zmodem/crc.h"
-#include "platform/zmodem/frame.h"
-#include "platform/zmodem/frame_reader.h"
+#include "zmodem/crc.h"
+#include "zmodem/frame.h"
+#include "zmodem/frame_reader.h"
 
 namespace ky::zmodem {
 namespace {

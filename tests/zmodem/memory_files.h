@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/zmodem/engine.h"
+#include "zmodem/engine.h"
 
 namespace ky::zmodem::testing {
 

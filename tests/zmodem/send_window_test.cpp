@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/zmodem/send_window.h"
+#include "zmodem/send_window.h"
 
 namespace ky::zmodem {
 namespace {

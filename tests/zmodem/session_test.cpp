@@ -6,9 +6,9 @@
 #include <random>
 
 #include "memory_files.h"
-#include "platform/zmodem/frame_reader.h"
-#include "platform/zmodem/receiver.h"
-#include "platform/zmodem/sender.h"
+#include "zmodem/frame_reader.h"
+#include "zmodem/receiver.h"
+#include "zmodem/sender.h"
 
 namespace ky::zmodem {
 namespace {

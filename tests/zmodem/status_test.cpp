@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/zmodem/engine.h"
-#include "platform/zmodem/status.h"
+#include "zmodem/engine.h"
+#include "zmodem/status.h"
 
 namespace ky::zmodem {
 namespace {

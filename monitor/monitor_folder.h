@@ -1,0 +1,40 @@
+#pragma once
+// The folder of a board's node sockets, `.kymon/` in the board directory,
+// and the sockets in it. The folder is the door user's alone (0700), unless
+// the board directory is set-group-ID: then it belongs to that directory's
+// group of sysops (0770). Sockets are named after their node, "NAME.sock".
+// Paths are used relative to the board directory (the working directory),
+// as a socket's address is limited to about a hundred bytes.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/files/descriptor.h"
+#include "monitor/monitor_access.h"
+
+namespace ky {
+
+inline constexpr const char* kMonitorFolder = ".kymon";
+
+// "1" -> ".kymon/1.sock".
+std::string NodeSocketPath(const std::string& node);
+
+struct MonitorFolder {
+  MonitorAccess access;
+  std::string problem;  // empty when the folder is ready
+};
+
+// Makes the folder or checks the one there: a directory (not a link) of the
+// door's user with the mode the access asks for; one of another user is
+// accepted only in group mode, with the group's mode and no rights for others.
+MonitorFolder PrepareMonitorFolder();
+
+// The names of the nodes whose sockets are in the folder, sorted (numbers
+// by value, before the other names).
+std::vector<std::string> ListNodeNames();
+
+// A connected socket to the node, or nothing with errno set (ECONNREFUSED
+// for a socket that nobody answers, ENOENT when there is none).
+Descriptor ConnectToNode(const std::string& node);
+
+}  // namespace ky
