@@ -174,6 +174,15 @@ void CloseAtExit() {
   if (g_open_renderer != nullptr) g_open_renderer->Close();
 }
 
+// The terminal opened anew for frames, so that writing them never waits
+// while the descriptors shared with curses and the board keep their modes;
+// where it cannot be opened again, a duplicate that may wait.
+Descriptor FrameDescriptor(int output_fd) {
+  const std::string path = "/proc/self/fd/" + std::to_string(output_fd);
+  Descriptor fd(open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  return fd.Valid() ? std::move(fd) : Descriptor(dup(output_fd));
+}
+
 // A stream of its own on a duplicate of `fd`; null when there is none.
 TerminalRenderer::Stream StreamOnCopy(int fd, const char* mode) {
   Descriptor copy(dup(fd));
@@ -215,6 +224,7 @@ void TerminalRenderer::Open(const TerminalDevice& device) {
   }
   input_fd_ = fileno(in_.get());
   output_fd_ = fileno(out_.get());
+  frame_fd_ = FrameDescriptor(output_fd_);
   CatchResize();
   ReportChangeSinceStart(output_fd_);
   SetUpCurses();
@@ -311,13 +321,30 @@ void TerminalRenderer::AppendGlyph(uint8_t ch) {
 }
 
 void TerminalRenderer::Send() {
-  // A terminal that takes nothing is gone; the door goes on headless in effect.
-  static_cast<void>(WriteAll(output_fd_, frame_));
+  unsent_ += frame_;
   frame_.clear();
+  SendUnsent();
+}
+
+void TerminalRenderer::SendUnsent() {
+  while (!unsent_.empty()) {
+    const ssize_t n = write(frame_fd_.Get(), unsent_.data(), unsent_.size());
+    if (n < 0 && errno == EINTR) continue;
+    // A terminal that takes nothing now keeps the rest for a later frame; one
+    // that is gone (any other error) gets nothing more.
+    if (n < 0 && errno != EAGAIN) unsent_.clear();
+    if (n <= 0) return;
+    unsent_.erase(0, static_cast<size_t>(n));
+  }
 }
 
 void TerminalRenderer::Refresh() {
-  if (!Active() || (shown_valid_ && model_.Generation() == shown_generation_)) return;
+  if (!Active()) return;
+  // The sysop's terminal never holds up the caller: while it has not taken
+  // the last frame no new one is made (what is queued stays one frame at
+  // most), and the first one after it brings the terminal up to the model.
+  if (!unsent_.empty()) SendUnsent();
+  if (!unsent_.empty() || (shown_valid_ && model_.Generation() == shown_generation_)) return;
   set_term(screen_);
   if (!shown_valid_) terminal_attr_ = terminal_row_ = terminal_col_ = terminal_cursor_visible_ = -1;
   // A terminal smaller than the PC screen shows its top left part.
@@ -506,6 +533,8 @@ void TerminalRenderer::Close() {
   screen_ = nullptr;
   out_.reset();
   in_.reset();
+  frame_fd_.Reset();
+  unsent_.clear();
   input_fd_ = output_fd_ = -1;
   g_open_renderer = nullptr;
 }

@@ -11,7 +11,8 @@
 // composed here from the terminal's terminfo strings and leave in one
 // write, where curses would flush about every line. The terminal is given
 // back (modes, colours, cursor, screen) at Close, at the program's exit and
-// on a fatal signal. Without a terminal it is headless: Refresh and Bell do
+// on a fatal signal. A terminal that nobody reads never holds the program
+// up: frames wait until it takes them. Without a terminal it is headless: Refresh and Bell do
 // nothing and there are no keys.
 #include <curses.h>
 
@@ -23,6 +24,7 @@
 
 #include "platform/console/screen_model.h"
 #include "platform/console/terminal_colours.h"
+#include "platform/files/descriptor.h"
 
 namespace ky {
 
@@ -40,7 +42,7 @@ class TerminalRenderer {
  public:
   struct StreamCloser {
     // A stream of the terminal is only read or only holds written frames
-    // already sent by WriteAll; its close says nothing of use.
+    // already sent on a descriptor of their own; its close says nothing of use.
     void operator()(FILE* stream) const { static_cast<void>(fclose(stream)); }
   };
   using Stream = std::unique_ptr<FILE, StreamCloser>;
@@ -133,7 +135,9 @@ class TerminalRenderer {
   // terminal cannot.
   bool EmitScroll(int first, int last, int shift);
   void EmitRepeated(const char* with_count, const char* single, int count);
+  // Sends the frame composed, or as much of it as the terminal takes now.
   void Send();
+  void SendUnsent();
 
   const ScreenModel& model_;
   SCREEN* screen_ = nullptr;
@@ -144,7 +148,9 @@ class TerminalRenderer {
   bool utf8_ = false;
   ColourDepth depth_ = ColourDepth::kNone;
   Capabilities caps_;
-  std::string frame_;  // the bytes of the frame being composed
+  std::string frame_;   // the bytes of the frame being composed
+  Descriptor frame_fd_;  // the terminal, written without waiting
+  std::string unsent_;   // what the terminal has not taken yet of the last frame
   std::array<ScreenCell, ScreenModel::kRows * ScreenModel::kColumns> shown_{};
   bool shown_valid_ = false;
   // Rows of shown_ whose cells the terminal may not show as recorded (a

@@ -36,6 +36,8 @@ class PipeTerminal {
     return drawn;
   }
   TerminalRenderer& renderer() { return *renderer_; }
+  // Makes the pipe the frames go through hold no more than `bytes`.
+  void LimitOutput(int bytes) { EXPECT_GE(fcntl(output_.second.Get(), F_SETPIPE_SZ, bytes), bytes); }
 
   ScreenModel model;
 

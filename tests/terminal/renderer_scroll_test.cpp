@@ -81,6 +81,16 @@ class DoorScreen {
     emulator_.Feed(bytes);
     return bytes;
   }
+  // A frame the terminal is not reading yet.
+  void FrameUnread() { pipe_.renderer().Refresh(); }
+  // Reads what the terminal was sent until frames bring nothing more.
+  void CatchUp() {
+    for (std::string bytes = pipe_.Drain(); !bytes.empty(); bytes = pipe_.Drain()) {
+      emulator_.Feed(bytes);
+      pipe_.renderer().Refresh();
+    }
+  }
+  PipeTerminal& pipe() { return pipe_; }
   std::string Differences() {
     return ky::Differences(emulator_, model(), pipe_.renderer().Depth(), last_cell_drawn_);
   }
@@ -152,6 +162,20 @@ TEST(RendererScroll, ScrollingEveryFrameStaysTrueToTheModel) {
       ASSERT_EQ(screen.Differences(), "") << term << " frame " << frame;
     }
   }
+}
+
+TEST(RendererScroll, ATerminalNobodyReadsHoldsNothingUpAndCatchesUpWhole) {
+  DoorScreen screen("xterm", true);
+  screen.pipe().LimitOutput(4096);
+  // Far more than the pipe holds: every Refresh returns at once all the same.
+  for (int frame = 0; frame < 60; ++frame) {
+    screen.PrintLines(23);
+    screen.model().WriteAt(24, 2, 0x1F, "Frame " + std::to_string(frame));
+    screen.FrameUnread();
+  }
+  EXPECT_NE(screen.Differences(), "");
+  screen.CatchUp();
+  EXPECT_EQ(screen.Differences(), "");
 }
 
 }  // namespace
