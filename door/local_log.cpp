@@ -1,10 +1,5 @@
 #include "door/local_log.h"
 
-#include <cstdlib>
-
-#include "doorkit/door_init.h"
-#include "platform/line/line_address.h"
-
 namespace ky {
 
 void LocalLog::Write(std::string_view bytes) {
@@ -18,10 +13,10 @@ void LocalLog::Write(std::string_view bytes) {
   std::fflush(copy_);
 }
 
-bool LineOnStandardStreams(const std::vector<std::string>& parameters) {
-  const char* line = std::getenv("KYDOOR_LINE");
-  const auto address = ParseLineAddress(line == nullptr ? "" : line);
-  return LineHandedOver(parameters) && address && address->kind == LineAddress::Kind::kStandardStreams;
+std::FILE* LocalLinesCopy(const CallerPlace& place, bool has_terminal) {
+  return has_terminal || place.standard_streams_taken ? nullptr : stdout;
 }
+
+std::FILE* RuntimeErrorStream(const CallerPlace& place) { return place.standard_streams_taken ? stderr : stdout; }
 
 }  // namespace ky

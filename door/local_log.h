@@ -10,8 +10,8 @@
 // sequences, the PC's glyphs as their characters.
 #include <cstdio>
 #include <string>
-#include <vector>
 
+#include "doorkit/caller_info.h"
 #include "doorkit/local_screen.h"
 #include "platform/console/plain_text.h"
 
@@ -30,8 +30,11 @@ class LocalLog final : public LocalScreen {
   PlainText plain_;
 };
 
-// True when the parameters hand the caller over on the standard streams:
-// a /F option without KYDOOR_LINE naming another line.
-bool LineOnStandardStreams(const std::vector<std::string>& parameters);
+// Where the door's own lines are copied: the standard output, unless a
+// terminal shows them or the standard streams are the caller's; else null.
+std::FILE* LocalLinesCopy(const CallerPlace& place, bool has_terminal);
+
+// Where a run-time error line goes: never to the caller's standard streams.
+std::FILE* RuntimeErrorStream(const CallerPlace& place);
 
 }  // namespace ky

@@ -2,6 +2,7 @@
 // with the drop file's options; shows the game menu until the caller quits.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,12 +33,17 @@ constexpr size_t kStatusNameLength = 25;
 // Rows 24 and 25 belong to the status line.
 constexpr int kMainWindowBottom = 23;
 
-// The caller's line as the door log names it.
-std::string LineName(const ky::CallerInfo& caller) {
-  if (caller.LocalMode) return "local";
-  if (!caller.UseFossil) return "COM" + std::to_string(caller.ComPort + 1);
-  const char* line = std::getenv("KYDOOR_LINE");
-  return line != nullptr && *line != '\0' ? line : "standard streams";
+// What the start-up finds before the door writes anything anywhere: the
+// caller record with the caller's place, or the problem to report.
+struct StartUp {
+  ky::CallerInfo caller;
+  std::optional<ky::StartupError> error;
+};
+
+StartUp ReadStartUp(const std::vector<std::string>& parameters) {
+  StartUp start;
+  start.error = ky::DoorInit(parameters, start.caller, ky::DefaultClock());
+  return start;
 }
 
 // The game a monitor's list shows: the one the caller last chose, and the
@@ -62,26 +68,24 @@ struct KeptLines {
   }
 };
 
-// Reads the drop file and opens the caller's line in the character set the
-// caller's terminal speaks. False when nobody could type: local mode with no
-// terminal.
-bool OpenCallersLine(const std::vector<std::string>& parameters, bool line_on_streams, bool has_terminal,
-                     ky::Kit& kit, ky::ModemLine& line, ky::LocalLog& local) {
+// Takes the start-up's caller record (or reports its problem) and opens the
+// caller's line in the character set the caller's terminal speaks. False
+// when nobody could type: local mode with no terminal.
+bool OpenCallersLine(const StartUp& start, bool has_terminal, ky::Kit& kit, ky::ModemLine& line,
+                     ky::LocalLog& local) {
   local.WriteLine("Starting up...");
-  kit.caller.AliasOff = false;
-  kit.caller.UseFossil = false;
-  kit.caller.SoftwareFlow = false;
   local.WriteLine("Declaring variables.");
   kit.screen.SetWindow(1, 1, ky::ScreenModel::kColumns, ky::ScreenModel::kRows);
   kit.screen.ClearWindow();
   local.WriteLine("Reinitializing CRT");
-  ky::DoorInit(parameters, kit.caller, kit.clock, local);
+  if (start.error) ky::ReportStartupError(*start.error, local, kit.clock);
+  kit.caller = start.caller;
   local.WriteLine(" Processed BBS Drop file. ");
   if (kit.caller.LocalMode && !has_terminal) {
     constexpr const char* kNoTerminal = "Local mode needs the sysop's terminal: nobody could type here.";
     local.WriteLine(kNoTerminal);
-    // On the standard streams nothing else reaches the board's log.
-    if (line_on_streams) std::fprintf(stderr, "%s\n", kNoTerminal);
+    // The standard streams are the board's: nothing else reaches its log.
+    if (kit.caller.Place.standard_streams_taken) std::fprintf(stderr, "%s\n", kNoTerminal);
     return false;
   }
   line.CommOpen(kit.caller, local);
@@ -132,14 +136,14 @@ int PlayUntilTheCallerQuits(ky::Door& door, ky::ModemLine& line, ky::LocalLog& l
   return 0;
 }
 
-int RunKyDoor(const std::vector<std::string>& parameters) {
+int RunKyDoor(const StartUp& start) {
   using namespace ky;
   Clock& clock = DefaultClock();
   // Declared before the terminal so that its lines come last at every end.
   KeptLines kept;
   ScreenModel screen;
-  const bool line_on_streams = LineOnStandardStreams(parameters);
-  TerminalRenderer terminal(screen, LocalTerminal(line_on_streams));
+  const CallerPlace& place = start.caller.Place;
+  TerminalRenderer terminal(screen, LocalTerminal(place.standard_streams_taken));
   kept.print = terminal.Active();
   TerminalKeyboard keyboard(terminal);
   // The sysop's monitor: the same screen, and keys that act as the local ones.
@@ -149,7 +153,7 @@ int RunKyDoor(const std::vector<std::string>& parameters) {
   Kit kit(clock, line, screen, keys);
   AttachTerminal(kit, terminal);
   AttachMonitor(kit, monitor);
-  LocalLog local(kit.local, terminal.Active() || line_on_streams ? nullptr : stdout, &kept.text);
+  LocalLog local(kit.local, LocalLinesCopy(place, terminal.Active()), &kept.text);
   kit.sysop_lines = &local;
   RegistryWait registry_wait(kit);
   // Whatever ends the run, the sysop's terminal shows the last of it.
@@ -159,10 +163,10 @@ int RunKyDoor(const std::vector<std::string>& parameters) {
   } final_refresh{terminal};
   Door door{kit, {}};
 
-  if (!OpenCallersLine(parameters, line_on_streams, terminal.Active(), kit, line, local)) return 1;
+  if (!OpenCallersLine(start, terminal.Active(), kit, line, local)) return 1;
   DoorLog log(clock, ServeMonitor(monitor, door, local));
   kit.log_event = [&log](const std::string& event) { log.Event(event); };
-  LogEvent(kit, "start: caller \"" + kit.caller.CallerName + "\" on " + LineName(kit.caller));
+  LogEvent(kit, "start: caller \"" + kit.caller.CallerName + "\" on " + kit.caller.Place.name);
   OpenMainWindow(kit, local);
   return PlayUntilTheCallerQuits(door, line, local);
 }
@@ -171,8 +175,7 @@ int RunKyDoor(const std::vector<std::string>& parameters) {
 
 int main(int argc, char** argv) {
   if (const auto answered = ky::AnswerInfoRequest(argc, argv, ky::kKydoorInfo)) return *answered;
-  const std::vector<std::string> parameters(argv + 1, argv + argc);
+  const StartUp start = ReadStartUp(std::vector<std::string>(argv + 1, argv + argc));
   // A run-time error is the sysop's business: never sent down the caller's line.
-  std::FILE* errors = ky::LineOnStandardStreams(parameters) ? stderr : stdout;
-  return ky::RunDoor([&parameters] { return RunKyDoor(parameters); }, errors);
+  return ky::RunDoor([&start] { return RunKyDoor(start); }, ky::RuntimeErrorStream(start.caller.Place));
 }

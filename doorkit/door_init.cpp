@@ -2,9 +2,9 @@
 
 #include <fcntl.h>
 
-#include <algorithm>
 #include <filesystem>
 
+#include "doorkit/caller_place.h"
 #include "doorkit/drop_files.h"
 #include "doorkit/file_checks.h"
 #include "platform/files/descriptor.h"
@@ -26,6 +26,21 @@ struct StartupState {
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The node character of a /R parameter, or 0. A digit is always one; a
+// letter (boards number nodes past 9 with letters: DORINFOA.DEF) only when
+// no directory or one that starts with a separator or ':' follows, so that
+// /Rnode3 still names the directory "node3".
+char NodeCharacter(std::string_view parameter) {
+  if (parameter.size() < 3) return 0;
+  const char c = parameter[2];
+  if (IsDigit(c)) return c;
+  if (!IsLetter(c)) return 0;
+  const bool directory_follows = parameter.size() > 3;
+  const char next = directory_follows ? parameter[3] : 0;
+  return !directory_follows || next == '/' || next == '\\' || next == ':' ? c : 0;
+}
 
 // The file is there, or a file of that name could be created there. A file
 // that is there but cannot be opened is left to the open test, which calls
@@ -58,9 +73,9 @@ void TakeFields(const DropFileFields& fields, StartupState& state) {
     caller.LocalMode = false;
   }
   if (fields.LineDescriptor) {
-    caller.LineDescriptor = *fields.LineDescriptor;
+    caller.LineDescriptor = fields.LineDescriptor;
     caller.TelnetLine = fields.TelnetLine;
-    caller.LocalMode = false;
+    caller.LocalMode = false;  // unless the file also says local (DOOR32.SYS line type 0)
   }
   caller.NodeNumber = fields.NodeNumber;
   caller.ConnectText = fields.ConnectText;
@@ -73,8 +88,9 @@ std::optional<StartupError> ReadDropFile(StartupState& state, std::string_view p
   state.drop_file_read = true;
   const DropFileLocation location = LocateDropFile(parameter, base_name);
   if (location.has_directory && !DirectoryHolds(location.name)) return StartupError{kDropFileDirectoryMissing, ""};
-  // Messages name the file as the sysop finds it on this system.
-  const std::string shown_name = WithSlashes(location.name);
+  // Messages name the file as the sysop finds it on disk, in the letter
+  // case the board wrote it.
+  const std::string shown_name = LocatePath(location.name);
   if (!CanOpenFile(location.name)) return StartupError{kDropFileMissing, shown_name};
   const std::optional<std::string> bytes = ReadFileStart(location.name, kDropFileReadLimit);
   const std::optional<DropFileFields> fields = bytes ? ParseDropFile(kind, *bytes) : std::nullopt;
@@ -88,11 +104,6 @@ std::optional<StartupError> ReadDropFile(StartupState& state, std::string_view p
 char OptionLetter(std::string_view parameter) {
   if (parameter.size() < 2 || parameter[0] != '/') return 0;
   return Upper(parameter[1]);
-}
-
-bool LineHandedOver(const std::vector<std::string>& parameters) {
-  return std::any_of(parameters.begin(), parameters.end(),
-                     [](const std::string& parameter) { return OptionLetter(parameter) == 'F'; });
 }
 
 DropFileLocation LocateDropFile(std::string_view parameter, std::string_view base_name) {
@@ -112,7 +123,10 @@ std::optional<StartupError> ReadCommandLine(const std::vector<std::string>& para
   for (const std::string& parameter : parameters) {
     std::optional<StartupError> error;
     switch (OptionLetter(parameter)) {
-      case '3': error = ReadDropFile(state, parameter, "Door32.Sys", DropFileKind::kDoor32Sys); break;
+      case '3':
+        caller.Door32File = true;
+        error = ReadDropFile(state, parameter, "Door32.Sys", DropFileKind::kDoor32Sys);
+        break;
       case 'A': caller.AliasOff = true; break;
       case 'D': error = ReadDropFile(state, parameter, "Door.Sys", DropFileKind::kDoorSys); break;
       case 'F': caller.UseFossil = true; break;
@@ -125,8 +139,8 @@ std::optional<StartupError> ReadCommandLine(const std::vector<std::string>& para
       case 'R': {
         std::string directory_part = parameter;
         std::string base_name = "DoorInfo.Def";
-        if (directory_part.size() >= 3 && IsDigit(directory_part[2])) {
-          base_name = std::string("DorInfo") + directory_part[2] + ".Def";
+        if (const char node = NodeCharacter(parameter)) {
+          base_name = std::string("DorInfo") + node + ".Def";
           directory_part.erase(2, 1);
         }
         error = ReadDropFile(state, directory_part, base_name, DropFileKind::kDorInfo);
@@ -142,11 +156,11 @@ std::optional<StartupError> ReadCommandLine(const std::vector<std::string>& para
   return std::nullopt;
 }
 
-void DoorInit(const std::vector<std::string>& parameters, CallerInfo& caller, const Clock& clock,
-              LocalScreen& screen) {
-  if (const std::optional<StartupError> error = ReadCommandLine(parameters, caller, clock)) {
-    ReportStartupError(*error, screen, clock);
-  }
+std::optional<StartupError> DoorInit(const std::vector<std::string>& parameters, CallerInfo& caller,
+                                     const Clock& clock) {
+  std::optional<StartupError> error = ReadCommandLine(parameters, caller, clock);
+  PlaceCaller(caller);
+  return error;
 }
 
 }  // namespace ky

@@ -6,11 +6,14 @@
 //   /A  alias support off      /F  the board hands the line over
 //   /M, /N  accepted, no effect /S  XON/XOFF flow control
 //   /D[dir]  DOOR.SYS          /P[dir]  PCBOARD.SYS
-//   /R[digit][dir]  DORINFOn.DEF, or DOORINFO.DEF without the digit
+//   /R[n][dir]  DORINFOn.DEF, or DOORINFO.DEF without n: n is a digit, or
+//               a letter when no directory or one starting with "/", "\"
+//               or ":" follows (/RA/bbs/node10 reads DORINFOA.DEF)
 //   /W[dir]  CHAIN.TXT          /3[dir]  DOOR32.SYS (the line it names needs no /F)
 // Only one drop-file option may be given. The directory is a Linux path;
 // "\" is taken as a separator too, and a ":" right after the letter is
-// dropped, so /D:/bbs/node1 and /D/bbs/node1 mean the same.
+// dropped, so /D:/bbs/node1 and /D/bbs/node1 mean the same. Errors name the
+// drop file as it is spelled on disk.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +21,6 @@
 
 #include "doorkit/caller_info.h"
 #include "doorkit/crash_report.h"
-#include "doorkit/local_screen.h"
 #include "platform/clock/clock.h"
 
 namespace ky {
@@ -33,9 +35,6 @@ struct DropFileLocation {
 // when the parameter is no option.
 char OptionLetter(std::string_view parameter);
 
-// True when one of the parameters is /F: the board hands the line over.
-bool LineHandedOver(const std::vector<std::string>& parameters);
-
 // Where the drop file of a parameter is: the text after the option letter
 // (for /R after its node digit is removed) is the directory of `base_name`.
 DropFileLocation LocateDropFile(std::string_view parameter, std::string_view base_name);
@@ -46,9 +45,11 @@ DropFileLocation LocateDropFile(std::string_view parameter, std::string_view bas
 std::optional<StartupError> ReadCommandLine(const std::vector<std::string>& parameters, CallerInfo& caller,
                                             const Clock& clock);
 
-// ReadCommandLine; a fatal problem is reported on the screen and in
-// "error.log" and ends the door (ReportStartupError). Prints nothing on success.
-void DoorInit(const std::vector<std::string>& parameters, CallerInfo& caller, const Clock& clock,
-              LocalScreen& screen);
+// The kit's start-up: ReadCommandLine, then where the caller is
+// (PlaceCaller), decided from what was read also when a problem stopped
+// the reading. Writes nothing: the door reports the problem
+// (ReportStartupError) once it knows where its own lines may go.
+std::optional<StartupError> DoorInit(const std::vector<std::string>& parameters, CallerInfo& caller,
+                                     const Clock& clock);
 
 }  // namespace ky

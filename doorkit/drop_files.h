@@ -16,9 +16,9 @@ struct DropFileFields {
   int16_t TimeLimit = 0;            // minutes, adjusted and capped
   std::optional<uint16_t> ComPort;  // 0 = COM1 .. 3 = COM4, when the file names a port
   bool LocalSeen = false;           // a field says the caller is local; wins over a port
-  uint8_t NodeNumber = 0;           // PCBOARD.SYS only
+  uint8_t NodeNumber = 0;           // PCBOARD.SYS and DOOR32.SYS
   std::string ConnectText;          // PCBOARD.SYS only: 5 bytes, or empty
-  std::optional<int> LineDescriptor;  // DOOR32.SYS: the caller's line, left open by the board
+  std::optional<int> LineDescriptor;  // DOOR32.SYS: line 2, the board's handle of the line (negative: none of its own)
   bool TelnetLine = false;          // DOOR32.SYS: that line is a telnet connection
   bool operator==(const DropFileFields&) const = default;
 };
@@ -32,14 +32,17 @@ inline constexpr int16_t kPCBoardTimeLimitCap = 200;
 int16_t AdjustedTimeLimit(int16_t minutes, int16_t cap);
 
 // DOOR.SYS, DORINFOn.DEF and CHAIN.TXT: text read by line number, lines
-// ended by CR LF or LF alone, the text ending at a Ctrl-Z as on DOS.
+// ended by CR LF or LF alone, the text ending at a Ctrl-Z as on DOS. A
+// DORINFO name loses its trailing blanks.
 std::optional<DropFileFields> ParseTextDropFile(DropFileKind kind, std::string_view bytes);
 
 // DOOR32.SYS, eleven text lines as the others: 1 line type (0 local,
-// 1 serial, 2 telnet), 2 the descriptor of the line, 6 the real name (7 the
-// alias, taken when 6 is empty), 9 minutes left, 11 the node number. A line
-// type or descriptor that is no number, or an unknown line type, makes the
-// file corrupt.
+// 1 serial, 2 telnet), 2 the descriptor of the line (any whole number, a
+// negative one too), 6 the real name (7 the alias, taken when 6 is empty),
+// 9 minutes left (more than 16 bits hold count as the most they hold), 11
+// the node number (1 when it names none of 1..255). A
+// line type that is no number or unknown, or a serial or telnet line without
+// a descriptor, makes the file corrupt.
 std::optional<DropFileFields> ParseDoor32Sys(std::string_view bytes);
 
 // PCBOARD.SYS as the door reads it (pcboard_sys.h).

@@ -1,7 +1,5 @@
 #include "doorkit/modem_line.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 
 #include "doorkit/crash_report.h"
@@ -44,23 +42,20 @@ std::string OpeningLine(uint16_t com_port, const LineSettings& settings) {
 }
 
 OpenResult OpenDeviceLayer(const CallerInfo& info) {
-  const bool handed_over = info.LineDescriptor >= 0;
-  if (!handed_over && !info.UseFossil) return SerialPort::Open(info.ComPort);
+  const CallerPlace& place = info.Place;
   OpenResult opened;
-  if (handed_over) {
-    const std::string device = "descriptor " + std::to_string(info.LineDescriptor) + " of DOOR32.SYS";
-    // A board that runs the door on its standard streams names one of them:
-    // the caller is read on standard input and written on standard output.
-    const bool standard_streams = info.LineDescriptor <= STDOUT_FILENO;
-    if (info.TelnetLine) {
-      opened = standard_streams ? StreamLine::OpenStandardStreams(device)
-                                : StreamLine::OpenDescriptor(info.LineDescriptor, device);
-    } else {
-      opened = standard_streams ? SerialPort::OpenStandardStreams(device)
-                                : SerialPort::OpenDescriptor(Descriptor(info.LineDescriptor), device);
-    }
-  } else {
-    opened = StreamLine::Open(std::getenv("KYDOOR_LINE"));
+  switch (place.kind) {
+    case CallerPlace::Kind::kComPort: return SerialPort::Open(info.ComPort);
+    case CallerPlace::Kind::kStandardStreams:
+      opened = place.serial_device ? SerialPort::OpenStandardStreams(place.name)
+                                   : StreamLine::OpenStandardStreams(place.name);
+      break;
+    case CallerPlace::Kind::kDescriptor:
+      opened = place.serial_device ? SerialPort::OpenDescriptor(Descriptor(place.descriptor), place.name)
+                                   : StreamLine::OpenDescriptor(place.descriptor, place.name);
+      break;
+    case CallerPlace::Kind::kLineAddress: opened = StreamLine::Open(place.address.c_str()); break;
+    case CallerPlace::Kind::kLocal: return {nullptr, {place.name, "no line in local mode", kCannotOpenPort}};
   }
   if (!opened.port) return opened;
   const std::optional<TelnetCodec::Start> telnet =

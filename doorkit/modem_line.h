@@ -28,10 +28,11 @@ enum CommStatusCode : int {
 // Opens the device layer for the caller's line.
 using PortOpener = std::function<OpenResult(const CallerInfo&)>;
 
-// The line DOOR32.SYS names (a socket, or a serial device the board opened;
-// descriptor 0 or 1: the standard streams, read on 0 and written on 1);
-// else the FOSSIL layer (KYDOOR_LINE) when UseFossil is set; else the UART
-// layer on ComPort. On the lines the board hands over, the telnet layer
+// The device layer for the caller's place (info.Place, decided at start-up):
+// the UART layer on COMn or on the serial device DOOR32.SYS names (also on
+// the standard streams, read on 0 and written on 1); else the FOSSIL layer
+// on the standard streams, the descriptor DOOR32.SYS names or where
+// KYDOOR_LINE says. On the lines the board hands over, the telnet layer
 // runs as KYDOOR_TELNET says: "on", "off", or by default on a DOOR32.SYS
 // telnet line and, once the peer's first bytes show it, on a socket.
 OpenResult OpenDeviceLayer(const CallerInfo& info);

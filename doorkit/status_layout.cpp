@@ -44,7 +44,9 @@ std::vector<StatusWrite> Row(int row, const std::vector<std::pair<uint8_t, std::
 
 }  // namespace
 
-std::string NodeText(const CallerInfo& caller) { return caller.PCBoardFile ? std::to_string(caller.NodeNumber) : "1"; }
+std::string NodeText(const CallerInfo& caller) {
+  return caller.PCBoardFile || caller.Door32File ? std::to_string(caller.NodeNumber) : "1";
+}
 
 std::vector<StatusWrite> StatusLineLayout(const CallerInfo& caller, const KitValues& values, int16_t minutes_left,
                                           const LocalTime& now) {

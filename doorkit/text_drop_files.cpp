@@ -1,4 +1,5 @@
 // DOOR.SYS, DORINFOn.DEF / DOORINFO.DEF, CHAIN.TXT and DOOR32.SYS.
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -53,10 +54,14 @@ class TextLines {
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+std::string_view TrimTrailingBlanks(std::string_view text) {
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
   return text;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  return TrimTrailingBlanks(text);
 }
 
 size_t SkipDigits(std::string_view text, size_t i) {
@@ -89,13 +94,18 @@ std::optional<double> DecimalNumber(std::string_view text) {
 }
 
 // Minutes left from the time field, truncated toward zero; nothing when the
-// field is no number or the minutes do not fit 16 bits.
-std::optional<int16_t> MinutesLeft(std::string_view field, bool in_seconds) {
-  std::optional<double> value = DecimalNumber(TrimBlanks(field));
+// field is no number.
+std::optional<double> WholeMinutes(std::string_view field, bool in_seconds) {
+  const std::optional<double> value = DecimalNumber(TrimBlanks(field));
   if (!value) return std::nullopt;
-  const double minutes = std::trunc(in_seconds ? *value / 60 : *value);
-  if (!(minutes >= INT16_MIN && minutes <= INT16_MAX)) return std::nullopt;
-  return static_cast<int16_t>(minutes);
+  return std::trunc(in_seconds ? *value / 60 : *value);
+}
+
+// The minutes left, nothing when they do not fit 16 bits.
+std::optional<int16_t> MinutesLeft(std::string_view field, bool in_seconds) {
+  const std::optional<double> minutes = WholeMinutes(field, in_seconds);
+  if (!minutes || !(*minutes >= INT16_MIN && *minutes <= INT16_MAX)) return std::nullopt;
+  return static_cast<int16_t>(*minutes);
 }
 
 // A whole number 0..255 between blanks.
@@ -120,12 +130,12 @@ void TakePort(std::string_view line, size_t column, DropFileFields& fields) {
   if (c >= '1' && c <= '4') fields.ComPort = static_cast<uint16_t>(c - '1');
 }
 
-// A whole number 0..`most` between blanks.
-std::optional<int> SmallNumber(std::string_view field, int most) {
+// A whole number `least`..`most` between blanks.
+std::optional<int> WholeNumber(std::string_view field, int least, int most) {
   field = TrimBlanks(field);
   int value = 0;
   const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
-  if (field.empty() || error != std::errc() || end != field.data() + field.size() || value < 0 || value > most) {
+  if (field.empty() || error != std::errc() || end != field.data() + field.size() || value < least || value > most) {
     return std::nullopt;
   }
   return value;
@@ -153,7 +163,12 @@ std::optional<DropFileFields> ParseTextDropFile(DropFileKind kind, std::string_v
   if (layout.page_length_line != 0 && !IsPageLength(lines.Line(layout.page_length_line))) return std::nullopt;
   TakePort(lines.Line(layout.port_line), layout.port_column, fields);
   if (layout.last_name_line != 0) {
-    fields.CallerName = (fields.CallerName + " ").append(lines.Line(layout.last_name_line)).substr(0, kMaxCallerName);
+    // A board that writes the whole name (or an alias) on the first-name
+    // line leaves the last-name line empty: the join must not keep a blank
+    // that makes another player of the same caller.
+    const std::string joined =
+        (fields.CallerName + " ").append(lines.Line(layout.last_name_line)).substr(0, kMaxCallerName);
+    fields.CallerName = std::string(TrimTrailingBlanks(joined));
   }
   if (layout.local_flag_line != 0) {
     std::string_view flag = lines.Line(layout.local_flag_line);
@@ -171,21 +186,26 @@ std::optional<DropFileFields> ParseDoor32Sys(std::string_view bytes) {
   enum : int { kLocal = 0, kSerial = 1, kTelnet = 2 };
   const TextLines lines(bytes);
   DropFileFields fields;
-  const std::optional<int> line_type = SmallNumber(lines.Line(1), kTelnet);
+  const std::optional<int> line_type = WholeNumber(lines.Line(1), kLocal, kTelnet);
   if (!line_type) return std::nullopt;
+  // Any handle is kept, a negative one too (the standard streams); only a
+  // line the file says is there needs one.
+  fields.LineDescriptor = WholeNumber(lines.Line(2), INT_MIN, INT_MAX);
   if (*line_type == kLocal) {
     fields.LocalSeen = true;
-  } else {
-    fields.LineDescriptor = SmallNumber(lines.Line(2), INT_MAX);
-    if (!fields.LineDescriptor) return std::nullopt;
-    fields.TelnetLine = *line_type == kTelnet;
+  } else if (!fields.LineDescriptor) {
+    return std::nullopt;
   }
+  fields.TelnetLine = *line_type == kTelnet;
   const std::string_view name = lines.Line(6).empty() ? lines.Line(7) : lines.Line(6);
   fields.CallerName = name.substr(0, kMaxCallerName);
-  const std::optional<int16_t> minutes = MinutesLeft(lines.Line(9), false);
+  // Boards write an unlimited caller's time as more minutes (or seconds)
+  // than 16 bits hold: the most they hold, which the cap cuts down anyway.
+  const std::optional<double> minutes = WholeMinutes(lines.Line(9), false);
   if (!minutes) return std::nullopt;
-  fields.TimeLimit = AdjustedTimeLimit(*minutes, kTextTimeLimitCap);
-  fields.NodeNumber = static_cast<uint8_t>(SmallNumber(lines.Line(11), UINT8_MAX).value_or(0));
+  const auto clamped = static_cast<int16_t>(std::clamp<double>(*minutes, INT16_MIN, INT16_MAX));
+  fields.TimeLimit = AdjustedTimeLimit(clamped, kTextTimeLimitCap);
+  fields.NodeNumber = static_cast<uint8_t>(WholeNumber(lines.Line(11), 1, UINT8_MAX).value_or(1));
   return fields;
 }
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstdio>
 
 #include "fakes/recording_screen.h"
@@ -10,29 +9,30 @@
 namespace ky {
 namespace {
 
-TEST(LocalLog, LineOnTheStandardStreamsOnlyWithFAndNoOtherLine) {
+TEST(LocalLog, NothingOfTheDoorsOnTheCallersStandardStreams) {
+  CallerPlace streams;
+  streams.kind = CallerPlace::Kind::kStandardStreams;
+  streams.standard_streams_taken = true;
+  CallerPlace held_for_the_board;  // local, /F on the streams
+  held_for_the_board.standard_streams_taken = true;
+  CallerPlace com;
+  com.kind = CallerPlace::Kind::kComPort;
   struct Case {
-    std::vector<std::string> parameters;
-    const char* line;  // KYDOOR_LINE, null: unset
-    bool on_streams;
+    const char* what;
+    CallerPlace place;
+    bool has_terminal;
+    std::FILE* copy;
+    std::FILE* errors;
   } cases[] = {
-      {{"/D"}, nullptr, false},
-      {{"/D", "/F"}, nullptr, true},
-      {{"/fxyz"}, "", true},
-      {{"/F"}, "fd:3", false},
-      {{"/F"}, "tcp:127.0.0.1:2323", false},
-      {{"/F"}, "nonsense", false},
-      {{"F"}, nullptr, false},
+      {"COM1 without a terminal", com, false, stdout, stdout},
+      {"COM1 with a terminal", com, true, nullptr, stdout},
+      {"caller on the streams", streams, false, nullptr, stderr},
+      {"streams held for the board", held_for_the_board, false, nullptr, stderr},
   };
   for (const Case& c : cases) {
-    if (c.line == nullptr) {
-      unsetenv("KYDOOR_LINE");
-    } else {
-      setenv("KYDOOR_LINE", c.line, 1);
-    }
-    EXPECT_EQ(LineOnStandardStreams(c.parameters), c.on_streams) << c.parameters.back() << " " << c.line;
+    EXPECT_EQ(LocalLinesCopy(c.place, c.has_terminal), c.copy) << c.what;
+    EXPECT_EQ(RuntimeErrorStream(c.place), c.errors) << c.what;
   }
-  unsetenv("KYDOOR_LINE");
 }
 
 TEST(LocalLog, WritesTheScreenKeepsAndCopies) {

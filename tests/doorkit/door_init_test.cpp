@@ -5,10 +5,10 @@
 
 #include <filesystem>
 
-#include "doorkit/door_exit.h"
+#include "doorkit/status_layout.h"
+#include "fakes/descriptor_pair.h"
 #include "fakes/drop_file_samples.h"
 #include "fakes/fake_clock.h"
-#include "fakes/recording_screen.h"
 #include "fakes/scratch_dir.h"
 
 namespace ky {
@@ -20,7 +20,6 @@ using testing::DoorSys;
 using testing::DorInfo;
 using testing::FakeClock;
 using testing::PCBoardSys;
-using testing::RecordingScreen;
 using testing::ScratchDir;
 
 using Parameters = std::vector<std::string>;
@@ -141,10 +140,12 @@ TEST_F(DoorInitTest, Door32SysNamesTheLineTheBoardLeftOpen) {
   EXPECT_TRUE(caller_.TelnetLine);
   EXPECT_EQ(caller_.NodeNumber, 3);
 
+  EXPECT_TRUE(caller_.Door32File);
+
   dir_.Write("node3/door32.sys", Door32Sys({{1, "0"}}));
   ASSERT_EQ(Read({"/3" + In("node3")}), std::nullopt);
   EXPECT_TRUE(caller_.LocalMode);
-  EXPECT_EQ(caller_.LineDescriptor, -1);
+  EXPECT_EQ(caller_.LineDescriptor, 5);  // for /F to take
 }
 
 TEST_F(DoorInitTest, LocalFieldsWinOverAPort) {
@@ -211,12 +212,25 @@ TEST_F(DoorInitTest, NodeDigitFormsOfR) {
   dir_.Write("node3/dorinfo3.def", DorInfo({{7, "IN NODE3"}}));
   dir_.Write("X/DoorInfo.Def", DorInfo({{7, "IN X"}}));
   dir_.Write("3/DoorInfo.Def", DorInfo({{7, "IN 3"}}));
+  dir_.Write("node3/DOORINFO.DEF", DorInfo({{7, "PLAIN IN NODE3"}}));
+  // Nodes past 9 by letter, in either case on disk.
+  dir_.Write("DORINFOA.DEF", DorInfo({{7, "NODE10"}}));
+  dir_.Write("node11/DORINFOb.DEF", DorInfo({{7, "NODE11"}}));
   struct {
     std::string parameter;
     std::string first_name;
   } cases[] = {
-      {"/R", "PLAIN"}, {"/r3", "NODE3"}, {"/R3" + In("node3"), "IN NODE3"}, {"/R3:" + In("node3"), "IN NODE3"},
-      {"/RX", "IN X"}, {"/R:3", "IN 3"},
+      {"/R", "PLAIN"},
+      {"/r3", "NODE3"},
+      {"/R3" + In("node3"), "IN NODE3"},
+      {"/R3:" + In("node3"), "IN NODE3"},
+      {"/R./X", "IN X"},
+      {"/R:3", "IN 3"},
+      {"/RA", "NODE10"},
+      {"/Ra", "NODE10"},
+      {"/RB" + In("node11"), "NODE11"},
+      {"/Rb:" + In("node11"), "NODE11"},
+      {"/Rnode3", "PLAIN IN NODE3"},  // a letter followed by more is a directory
   };
   for (const auto& c : cases) {
     ASSERT_EQ(Read({c.parameter}), std::nullopt) << c.parameter;
@@ -245,22 +259,75 @@ TEST_F(DoorInitTest, CorruptFilesOfEachKind) {
   EXPECT_EQ(Read({"/P"}), (StartupError{kDropFileCorrupt, "PCBoard.Sys"}));
 }
 
-TEST_F(DoorInitTest, DoorInitPrintsNothingOnSuccessAndReportsAnError) {
-  dir_.Write("Door.Sys", DoorSys());
-  RecordingScreen screen;
-  DoorInit({"/D"}, caller_, clock_, screen);
-  EXPECT_EQ(caller_.CallerName, "JOHN SMITH");
-  EXPECT_EQ(screen.Text(), "");
+TEST_F(DoorInitTest, ErrorsNameTheDropFileAsSpelledOnDisk) {
+  dir_.Write("node1/door32.sys", Door32Sys({{1, "9"}}));
+  dir_.Write("NODE2/DORINFO1.DEF", DorInfo({{12, "x"}}));
+  EXPECT_EQ(Read({"/3" + In("node1")}), (StartupError{kDropFileCorrupt, In("node1") + "/door32.sys"}));
+  EXPECT_EQ(Read({"/R1" + In("node2")}), (StartupError{kDropFileCorrupt, In("NODE2") + "/DORINFO1.DEF"}));
+}
 
-  int code = -1;
-  try {
-    DoorInit({"/D", "/W"}, caller_, clock_, screen);
-  } catch (const DoorExit& exit) {
-    code = exit.code;
+// Each board's own drop file, as its set-up writes it, through the whole
+// start-up: who the caller is and where. Descriptors the board would leave
+// open are this test's sockets.
+TEST_F(DoorInitTest, EachBoardsDropFilePlacesTheCaller) {
+  unsetenv("KYDOOR_LINE");
+  const testing::DescriptorPair socket = testing::MakeSocketPair();
+  const std::string fd = std::to_string(socket.first.Get());
+  auto with_line_2 = [&fd](const testing::BoardDropFile& file) {
+    const size_t first_end = file.bytes.find('\n') + 1;
+    const size_t second_end = file.bytes.find_first_of("\r\n", first_end);
+    return file.bytes.substr(0, first_end) + fd + file.bytes.substr(second_end);
+  };
+  using Kind = CallerPlace::Kind;
+  struct Case {
+    const testing::BoardDropFile& file;
+    std::string bytes;
+    std::string option;
+    Parameters more;
+    std::string name;
+    Kind kind;
+    std::string node;
+  } cases[] = {
+      {testing::kEnigmaDoor32, testing::kEnigmaDoor32.bytes, "/3", {}, "Demo Person", Kind::kStandardStreams, "3"},
+      {testing::kEnigmaDorInfo, testing::kEnigmaDorInfo.bytes, "/Ra", {"/F"}, "DEMO DEMO", Kind::kStandardStreams,
+       "1"},
+      {testing::kSynchronetSocketDoor32, with_line_2(testing::kSynchronetSocketDoor32), "/3", {}, "Demo Person",
+       Kind::kDescriptor, "4"},
+      {testing::kSynchronetStdioDoor32, testing::kSynchronetStdioDoor32.bytes, "/3", {"/F"}, "Demo Person",
+       Kind::kStandardStreams, "4"},
+      {testing::kSynchronetStdioDoor32, testing::kSynchronetStdioDoor32.bytes, "/3", {}, "Demo Person", Kind::kLocal,
+       "4"},
+      {testing::kSynchronetDorInfo, testing::kSynchronetDorInfo.bytes, "/RA", {}, "DEMO PERSON", Kind::kComPort, "1"},
+      {testing::kWwivDoor32, with_line_2(testing::kWwivDoor32), "/3", {"/F"}, "Demo Person", Kind::kDescriptor, "2"},
+      {testing::kWwivDorInfo, testing::kWwivDorInfo.bytes, "/R1", {}, "DEMO", Kind::kComPort, "1"},
+      {testing::kWwivDoorSys, testing::kWwivDoorSys.bytes, "/D", {}, "DEMO", Kind::kComPort, "1"},
+      {testing::kMagickaDoor32, with_line_2(testing::kMagickaDoor32), "/3", {}, "Demo Person", Kind::kDescriptor,
+       "5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.board + " " + c.file.file_name + " " + c.option);
+    const ScratchDir node(/*enter=*/false);
+    node.Write(c.file.file_name, c.bytes);
+    Parameters parameters = {c.option + node.Path().string()};
+    parameters.insert(parameters.end(), c.more.begin(), c.more.end());
+    caller_ = CallerInfo{};
+    ASSERT_EQ(DoorInit(parameters, caller_, clock_), std::nullopt);
+    EXPECT_EQ(caller_.CallerName, c.name);
+    EXPECT_EQ(caller_.Place.kind, c.kind);
+    EXPECT_EQ(caller_.LocalMode, c.kind == Kind::kLocal);
+    EXPECT_EQ(NodeText(caller_), c.node);
+    EXPECT_EQ(caller_.Place.descriptor, c.kind == Kind::kDescriptor ? socket.first.Get() : -1);
   }
-  EXPECT_EQ(code, 0);
-  EXPECT_NE(screen.Text().find("ERROR 7\r\nCommand line arguement overflow.\r\n"), std::string::npos);
-  EXPECT_EQ(ScratchDir::Read(dir_ / "error.log"), CrashEntry("Command line arguement overflow.", clock_.Now()));
+}
+
+TEST_F(DoorInitTest, DoorInitPlacesTheCallerAlsoWhenItStopsAndWritesNothing) {
+  const ScratchDir node(/*enter=*/false);
+  node.Write("Door.Sys", DoorSys({{19, "lots"}}));
+  EXPECT_EQ(DoorInit({"/F", "/D" + node.Path().string()}, caller_, clock_),
+            (StartupError{kDropFileCorrupt, node.Path().string() + "/Door.Sys"}));
+  EXPECT_EQ(caller_.Place.kind, CallerPlace::Kind::kLocal);
+  EXPECT_TRUE(caller_.Place.standard_streams_taken);  // the report stays off them
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "error.log"));
 }
 
 }  // namespace

@@ -176,7 +176,9 @@ TEST(TextDropFiles, CallerNames) {
       {DropFileKind::kDoorSys, {{10, ""}}, ""},
       {DropFileKind::kDorInfo, {{7, first30}, {8, last20}}, (first30 + " " + last20).substr(0, 39)},
       {DropFileKind::kDorInfo, {{7, long45}}, long45.substr(0, 39)},
-      {DropFileKind::kDorInfo, {{7, "JOHN"}, {8, ""}}, "JOHN "},
+      {DropFileKind::kDorInfo, {{7, "JOHN"}, {8, ""}}, "JOHN"},  // no trailing blank from the join
+      {DropFileKind::kDorInfo, {{7, " JOHN "}, {8, "SMITH \t"}}, " JOHN  SMITH"},
+      {DropFileKind::kDorInfo, {{7, ""}, {8, ""}}, ""},
       {DropFileKind::kChainTxt, {{2, long45}}, long45.substr(0, 39)},
   };
   for (const auto& c : cases) {
@@ -202,7 +204,9 @@ TEST(Door32Sys, LineTypesNameTheLine) {
   } cases[] = {
       {{}, 5, true, false},
       {{{1, " 1 "}, {2, "0"}}, 0, false, false},
-      {{{1, "0"}, {2, "junk"}}, std::nullopt, false, true},  // local: the handle is not read
+      {{{2, "-1"}}, -1, true, false},                        // the board runs the door on its standard streams
+      {{{1, "0"}, {2, "junk"}}, std::nullopt, false, true},  // local: no handle needed
+      {{{1, "0"}, {2, "9"}}, 9, false, true},                // local, but a handle for /F to take
   };
   for (const Case& c : cases) {
     const auto fields = ParseDropFile(DropFileKind::kDoor32Sys, Door32Sys(c.given));
@@ -229,8 +233,12 @@ TEST(Door32Sys, NameTimeAndNode) {
       {{{6, ""}}, "Johnny", 43, 3},
       {{{6, std::string(45, 'N')}}, std::string(39, 'N'), 43, 3},
       {{{9, "9"}, {11, "255"}}, "JOHN SMITH", 8, 255},
-      {{{9, "120"}, {11, "256"}}, "JOHN SMITH", 50, 0},
-      {{{11, ""}}, "JOHN SMITH", 43, 0},
+      {{{9, "120"}, {11, "256"}}, "JOHN SMITH", 50, 1},
+      {{{11, ""}}, "JOHN SMITH", 43, 1},
+      {{{11, "0"}}, "JOHN SMITH", 43, 1},
+      {{{9, "86340"}}, "JOHN SMITH", 50, 3},   // seconds, or more minutes than 16 bits hold
+      {{{9, "1e9"}}, "JOHN SMITH", 50, 3},
+      {{{9, "-99999"}}, "JOHN SMITH", 8, 3},
   };
   for (const Case& c : cases) {
     fields = ParseDropFile(DropFileKind::kDoor32Sys, Door32Sys(c.given));
@@ -243,13 +251,59 @@ TEST(Door32Sys, NameTimeAndNode) {
 
 TEST(Door32Sys, CorruptFiles) {
   const Lines cases[] = {
-      {{1, "3"}}, {{1, "telnet"}}, {{1, ""}}, {{2, ""}}, {{2, "-1"}}, {{2, "fd5"}}, {{2, "99999999999"}},
-      {{9, "lots"}}, {{9, ""}},
+      {{1, "3"}}, {{1, "-1"}}, {{1, "telnet"}}, {{1, ""}}, {{2, ""}}, {{2, "fd5"}}, {{2, "99999999999"}},
+      {{1, "1"}, {2, " "}}, {{9, "lots"}}, {{9, ""}}, {{9, "1e999"}},
   };
   for (const Lines& given : cases) {
     EXPECT_EQ(ParseDropFile(DropFileKind::kDoor32Sys, Door32Sys(given)), std::nullopt) << given.begin()->second;
   }
   EXPECT_EQ(ParseDropFile(DropFileKind::kDoor32Sys, TextFile(8, testing::kDoor32SysLines, {})), std::nullopt);
+}
+
+// What each board's own file says, read as written and with the other line end.
+TEST(BoardDropFiles, EachBoardsFileAsWritten) {
+  struct Case {
+    const testing::BoardDropFile& file;
+    DropFileKind kind;
+    std::string name;
+    int16_t time_limit;
+    bool local_seen;
+    std::optional<int> descriptor;
+    bool telnet;
+    std::optional<uint16_t> port;
+    uint8_t node;
+  } cases[] = {
+      {testing::kEnigmaDoor32, DropFileKind::kDoor32Sys, "Demo Person", 50, false, -1, true, std::nullopt, 3},
+      {testing::kEnigmaDorInfo, DropFileKind::kDorInfo, "DEMO DEMO", 50, false, std::nullopt, false, 0, 0},
+      {testing::kSynchronetSocketDoor32, DropFileKind::kDoor32Sys, "Demo Person", 50, false, 7, true, std::nullopt, 4},
+      {testing::kSynchronetStdioDoor32, DropFileKind::kDoor32Sys, "Demo Person", 50, true, -1, false, std::nullopt, 4},
+      {testing::kSynchronetDorInfo, DropFileKind::kDorInfo, "DEMO PERSON", 50, false, std::nullopt, false, 0, 0},
+      {testing::kWwivDoor32, DropFileKind::kDoor32Sys, "Demo Person", 50, true, 9, false, std::nullopt, 2},
+      {testing::kWwivDorInfo, DropFileKind::kDorInfo, "DEMO", 43, false, std::nullopt, false, 0, 0},
+      {testing::kWwivDoorSys, DropFileKind::kDoorSys, "DEMO", 43, false, std::nullopt, false, 0, 0},
+      {testing::kMagickaDoor32, DropFileKind::kDoor32Sys, "Demo Person", 43, false, 6, true, std::nullopt, 5},
+  };
+  for (const Case& c : cases) {
+    const bool crlf = c.file.bytes.find("\r\n") != std::string::npos;
+    std::string other_ends;
+    for (const char byte : c.file.bytes) {
+      if (byte == '\r') continue;
+      if (byte == '\n' && !crlf) other_ends += '\r';
+      other_ends += byte;
+    }
+    for (const std::string& bytes : {c.file.bytes, other_ends}) {
+      SCOPED_TRACE(c.file.board + " " + c.file.file_name + (bytes == c.file.bytes ? " as written" : " other ends"));
+      const auto fields = ParseDropFile(c.kind, bytes);
+      ASSERT_TRUE(fields.has_value());
+      EXPECT_EQ(fields->CallerName, c.name);
+      EXPECT_EQ(fields->TimeLimit, c.time_limit);
+      EXPECT_EQ(fields->LocalSeen, c.local_seen);
+      EXPECT_EQ(fields->LineDescriptor, c.descriptor);
+      EXPECT_EQ(fields->TelnetLine, c.telnet);
+      EXPECT_EQ(fields->ComPort, c.port);
+      EXPECT_EQ(fields->NodeNumber, c.node);
+    }
+  }
 }
 
 TEST(PCBoardSys, DecodesEachField) {

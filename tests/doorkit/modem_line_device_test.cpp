@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "doorkit/caller_place.h"
 #include "doorkit/door_exit.h"
 #include "doorkit/idle_release.h"
 #include "doorkit/modem_line.h"
@@ -21,11 +22,24 @@ namespace {
 
 using namespace std::string_literals;
 
+// A caller on COMn, or with /F where KYDOOR_LINE says now.
 CallerInfo Remote(uint16_t com_port, bool use_fossil) {
   CallerInfo info;
   info.LocalMode = false;
   info.ComPort = com_port;
   info.UseFossil = use_fossil;
+  PlaceCaller(info);
+  return info;
+}
+
+// A caller on the line DOOR32.SYS names.
+CallerInfo Door32Caller(int handle, bool telnet) {
+  CallerInfo info;
+  info.LocalMode = false;
+  info.Door32File = true;
+  info.LineDescriptor = handle;
+  info.TelnetLine = telnet;
+  PlaceCaller(info);
   return info;
 }
 
@@ -114,13 +128,8 @@ TEST(ModemLineDeviceTest, TelnetLayerRunsAsTheLineAndSettingSay) {
     SCOPED_TRACE(c.what);
     const testing::DescriptorPair fds = testing::MakeSocketPair();
     ASSERT_TRUE(fds.first.Valid());
-    CallerInfo info = Remote(0, !c.door32_telnet);
-    if (c.door32_telnet) {
-      info.LineDescriptor = fds.first.Get();
-      info.TelnetLine = true;
-    } else {
-      setenv("KYDOOR_LINE", ("fd:" + std::to_string(fds.first.Get())).c_str(), 1);
-    }
+    if (!c.door32_telnet) setenv("KYDOOR_LINE", ("fd:" + std::to_string(fds.first.Get())).c_str(), 1);
+    const CallerInfo info = c.door32_telnet ? Door32Caller(fds.first.Get(), true) : Remote(0, true);
     if (c.setting != nullptr) setenv("KYDOOR_TELNET", c.setting, 1);
     {
       ModemLine line;
@@ -172,9 +181,7 @@ TEST(ModemLineDeviceTest, Door32SysHandleOfAStandardStreamReadsOneAndWritesTheOt
     const testing::DescriptorPair output = testing::MakePipe();
     ASSERT_TRUE(input.first.Valid() && output.first.Valid());
     ASSERT_EQ(write(input.second.Get(), "k", 1), 1);
-    CallerInfo info = Remote(0, false);
-    info.LineDescriptor = handle;
-    info.TelnetLine = true;
+    const CallerInfo info = Door32Caller(handle, true);
     char typed = 0;
     bool streams_left_open = false;
     {
@@ -199,8 +206,7 @@ TEST(ModemLineDeviceTest, Door32SysSerialLineOnTheStandardStreams) {
   const Descriptor reading(open(pty.SlavePath().c_str(), O_RDONLY | O_NOCTTY));
   const Descriptor writing(open(pty.SlavePath().c_str(), O_WRONLY | O_NOCTTY));
   ASSERT_TRUE(reading.Valid() && writing.Valid());
-  CallerInfo info = Remote(0, false);
-  info.LineDescriptor = 0;
+  const CallerInfo info = Door32Caller(0, false);
   bool streams_left_open = false;
   bool flags_kept = false;
   {
@@ -223,9 +229,7 @@ TEST(ModemLineDeviceTest, Door32SysSerialLineOnTheStandardStreams) {
 
 TEST(ModemLineDeviceTest, Door32SysDescriptorThatIsNotOpenEndsTheDoorNamingIt) {
   testing::ScratchDir dir(true);
-  CallerInfo info = Remote(0, false);
-  info.LineDescriptor = 977;
-  info.TelnetLine = true;
+  const CallerInfo info = Door32Caller(977, true);
   ModemLine line;
   testing::RecordingScreen screen;
   EXPECT_THROW(line.CommOpen(info, screen), DoorExit);

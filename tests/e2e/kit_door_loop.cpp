@@ -4,6 +4,7 @@
 // the sysop keys work while it waits.
 #include <string>
 
+#include "doorkit/caller_place.h"
 #include "doorkit/door_exit.h"
 #include "doorkit/input.h"
 #include "doorkit/kit.h"
@@ -27,6 +28,7 @@ int main() {
     const LocalTime now = clock.Now();
     kit.caller.LocalMode = false;
     kit.caller.ComPort = 0;
+    PlaceCaller(kit.caller);
     kit.caller.CallerName = "Test Caller";
     kit.caller.TimeLimit = 60;
     kit.caller.StartHour = static_cast<uint16_t>(now.hour);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "doorkit/caller_place.h"
 #include "doorkit/idle_release.h"
 #include "doorkit/modem_line.h"
 #include "doorkit/door_exit.h"
@@ -34,6 +35,7 @@ int RunLineDoor(bool use_fossil) {
   ky::CallerInfo info;
   info.LocalMode = false;
   info.UseFossil = use_fossil;
+  ky::PlaceCaller(info);
   ky::ModemLine line;
   line.CommOpen(info, screen);
   const ky::IdleRelease release(line, nullptr);

@@ -46,6 +46,48 @@ inline std::string Door32Sys(const Lines& given = {}, std::string_view eol = "\r
   return TextFile(11, kDoor32SysLines, given, eol);
 }
 
+// Drop files as today's boards on Linux write them, byte for byte, under
+// the names they give them.
+struct BoardDropFile {
+  std::string board;
+  std::string file_name;
+  std::string bytes;
+};
+
+// DOOR32.SYS: a door on a pseudo-terminal (line type 2, handle -1, CRLF).
+inline const BoardDropFile kEnigmaDoor32 = {
+    "ENiGMA", "door32.sys",
+    "2\r\n-1\r\n115200\r\nXibalba BBS\r\n7\r\nDemo Person\r\nDEMO\r\n30\r\n546\r\n1\r\n3\r\n"};
+// DORINFO of node 11: the first word of the name on both name lines.
+inline const BoardDropFile kEnigmaDorInfo = {
+    "ENiGMA", "DORINFOa.DEF",
+    "Xibalba BBS\r\nNu\r\nSysop\r\nCOM1\r\n115200 BAUD,N,8,1\r\n0\r\nDEMO\r\nDEMO\r\nEarth\r\n1\r\n30\r\n"
+    "546\r\n-1\r\n"};
+// A socket door (line type 2 and the passthru socket) and a standard-I/O
+// door (line type 0, handle -1); LF only, minutes as tleft/60.
+inline const BoardDropFile kSynchronetSocketDoor32 = {
+    "Synchronet", "DOOR32.SYS",
+    "2\n7\n38400\nSynchronet BBS for Linux  Version 3.21a\n12\nDemo Person\nDEMO\n50\n59\n1\n4\n"};
+inline const BoardDropFile kSynchronetStdioDoor32 = {
+    "Synchronet", "DOOR32.SYS",
+    "0\n-1\n38400\nSynchronet BBS for Linux  Version 3.21a\n12\nDemo Person\nDEMO\n50\n59\n1\n4\n"};
+inline const BoardDropFile kSynchronetDorInfo = {
+    "Synchronet", "DORINFOA.DEF",
+    "VERT\nDIGITAL\nMAN\nCOM1\n38400 BAUD,N,8,1\n0\nDEMO\nPERSON\nEARTH\n1\n50\n59\n-1\n"};
+// line type 0 with the caller's raw telnet socket; seconds in line 9 (a
+// sysop: 86340).
+inline const BoardDropFile kWwivDoor32 = {
+    "WWIV", "door32.sys", "0\r\n9\r\n38400\r\nWWIV 5.9.0\r\n1\r\nDemo Person\r\nDEMO\r\n255\r\n86340\r\n1\r\n2\r\n"};
+// Aliases allowed: the alias on line 7, line 8 empty.
+inline const BoardDropFile kWwivDorInfo = {
+    "WWIV", "dorinfo1.def",
+    "WWIV BBS\r\nSYSOP\r\n\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\nDEMO\r\n\r\nEARTH\r\n1\r\n255\r\n45\r\n0\r\n"};
+// Lower-case door.sys, COM1 without a colon.
+inline const BoardDropFile kWwivDoorSys = {
+    "WWIV", "door.sys", TextFile(52, {{1, "COM1"}, {2, "38400"}, {10, "DEMO"}, {19, "45"}, {21, "25"}}, {})};
+inline const BoardDropFile kMagickaDoor32 = {
+    "Magicka", "door32.sys", "2\r\n6\r\n38400\r\nMagicka BBS\r\n3\r\nDemo Person\r\nDEMO\r\n10\r\n45\r\n1\r\n5\r\n"};
+
 // PCBOARD.SYS of `size` bytes (at least the 126 the door reads are built)
 // with the given fields; blanks elsewhere.
 inline std::string PCBoardSys(std::string_view name, int16_t minutes, uint8_t node, uint8_t port,
