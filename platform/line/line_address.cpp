@@ -28,6 +28,12 @@ std::optional<LineAddress> ParseLineAddress(std::string_view value) {
     address.descriptor = descriptor;
     return address;
   }
+  if (value.starts_with("unix:")) {
+    if (value.size() == 5) return std::nullopt;
+    address.kind = LineAddress::Kind::kUnix;
+    address.path = std::string(value.substr(5));
+    return address;
+  }
   if (value.starts_with("tcp:")) {
     const std::string_view rest = value.substr(4);
     const size_t colon = rest.rfind(':');

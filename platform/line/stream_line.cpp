@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,6 +39,22 @@ Descriptor ConnectTcp(const std::string& host, const std::string& port, std::str
   return fd;
 }
 
+// A connection to the Unix-domain socket at `path`, or nothing with the
+// reason in `reason`.
+Descriptor ConnectUnix(const std::string& path, std::string& reason) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) {
+    reason = std::strerror(ENAMETOOLONG);
+    return {};
+  }
+  path.copy(address.sun_path, path.size());
+  Descriptor fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (fd.Valid() && connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return fd;
+  reason = std::strerror(errno);
+  return {};
+}
+
 }  // namespace
 
 OpenResult StreamLine::Open(const char* line) {
@@ -46,15 +63,16 @@ OpenResult StreamLine::Open(const char* line) {
   auto fail = [&](std::string reason) { return OpenResult{nullptr, {device, std::move(reason), 2900}}; };
 
   const std::optional<LineAddress> address = ParseLineAddress(value);
-  if (!address) return fail("not fd:N or tcp:HOST:PORT");
+  if (!address) return fail("not fd:N, tcp:HOST:PORT or unix:PATH");
   int in_fd = STDIN_FILENO;
   int out_fd = STDOUT_FILENO;
   Descriptor connection;  // the door's own connection to the board
   if (address->kind == LineAddress::Kind::kDescriptor) {
     in_fd = out_fd = address->descriptor;
-  } else if (address->kind == LineAddress::Kind::kTcp) {
+  } else if (address->kind != LineAddress::Kind::kStandardStreams) {
     std::string reason;
-    connection = ConnectTcp(address->host, address->port, reason);
+    connection = address->kind == LineAddress::Kind::kTcp ? ConnectTcp(address->host, address->port, reason)
+                                                          : ConnectUnix(address->path, reason);
     if (!connection.Valid()) return fail(reason);
     in_fd = out_fd = connection.Get();
   }

@@ -110,7 +110,7 @@ class InstalledPrograms(kytest.ScratchTestCase):
             ([f"/D{self.path('node2')}"], {"KYDOOR_COM1": device},
              f"Cannot open the modem line COM1 ({device}): No such file or directory."),
             ([f"/D{self.path('node2')}", "/F"], {"KYDOOR_LINE": "tcp:localhost"},
-             "Cannot open the modem line KYDOOR_LINE=tcp:localhost: not fd:N or tcp:HOST:PORT."),
+             "Cannot open the modem line KYDOOR_LINE=tcp:localhost: not fd:N, tcp:HOST:PORT or unix:PATH."),
         ]
         for args, variables, message in cases:
             with self.subTest(message):

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 
 #include "fakes/descriptor_pair.h"
 #include "fakes/pty_pair.h"
+#include "fakes/scratch_dir.h"
 #include "platform/line/telnet_port.h"
 
 namespace ky {
@@ -335,13 +337,49 @@ TEST(StreamLineTest, ConnectsToTheBoardOverTcp) {
   EXPECT_EQ(refused.failure.device, "KYDOOR_LINE=" + line);
 }
 
+TEST(StreamLineTest, ConnectsToTheBoardsUnixSocket) {
+  const testing::ScratchDir dir;
+  const std::string path = (dir.Path() / "node1.sock").string();
+  Descriptor listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  path.copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(listener.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener.Get(), 1), 0);
+  const std::string line = "unix:" + path;
+
+  OpenResult opened = StreamLine::Open(line.c_str());
+  ASSERT_NE(opened.port, nullptr) << opened.failure.reason;
+  Descriptor board(accept(listener.Get(), nullptr, nullptr));
+  ASSERT_TRUE(board.Valid());
+  SendAll(*opened.port, "hello");
+  EXPECT_EQ(ReadPeer(board.Get(), 5), "hello");
+  ASSERT_EQ(write(board.Get(), "ok", 2), 2);
+  EXPECT_EQ(ReceiveUpTo(*opened.port, 2), "ok");
+  opened.port->Close();
+
+  struct Case {
+    std::string line;
+    std::string reason;
+  } refused[] = {
+      {"unix:" + (dir.Path() / "none.sock").string(), "No such file or directory"},
+      {"unix:/" + std::string(200, 'x'), "File name too long"},
+  };
+  for (const Case& c : refused) {
+    const OpenResult failed = StreamLine::Open(c.line.c_str());
+    EXPECT_EQ(failed.port, nullptr);
+    EXPECT_EQ(failed.failure.reason, c.reason);
+    EXPECT_EQ(failed.failure.device, "KYDOOR_LINE=" + c.line);
+  }
+}
+
 TEST(StreamLineTest, LineThatCannotBeOpenedIsNamedWithTheReason) {
   struct Case {
     const char* line;
     const char* reason;
   } cases[] = {
-      {"serial", "not fd:N or tcp:HOST:PORT"},
-      {"tcp:localhost", "not fd:N or tcp:HOST:PORT"},
+      {"serial", "not fd:N, tcp:HOST:PORT or unix:PATH"},
+      {"tcp:localhost", "not fd:N, tcp:HOST:PORT or unix:PATH"},
       {"fd:987", "Bad file descriptor"},
   };
   for (const Case& c : cases) {
