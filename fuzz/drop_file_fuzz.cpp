@@ -2,6 +2,7 @@
 // either no fields (a corrupt file) or fields within their limits.
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "doorkit/drop_files.h"
@@ -17,5 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (fields->TimeLimit < 8 || fields->TimeLimit > cap) std::abort();
   if (fields->ComPort && *fields->ComPort > 3) std::abort();
   if (!fields->ConnectText.empty() && fields->ConnectText.size() != 5) std::abort();
+  if (kind == ky::DropFileKind::kDoor32Sys && fields->NodeNumber == 0) std::abort();
+  const std::string& name = fields->CallerName;
+  if (kind == ky::DropFileKind::kDorInfo && !name.empty() && (name.back() == ' ' || name.back() == '\t')) std::abort();
   return 0;
 }

@@ -308,6 +308,19 @@ TEST(StreamLineTest, TerminalIsRawWhileOpenAndGivenBackAfter) {
   EXPECT_EQ(back.c_cflag, found.c_cflag);
 }
 
+// Opens the line KYDOOR_LINE names, which the board's `listener` offers,
+// and moves a few bytes each way.
+void TalkToTheBoard(const std::string& line, int listener) {
+  OpenResult opened = StreamLine::Open(line.c_str());
+  ASSERT_NE(opened.port, nullptr) << opened.failure.reason;
+  Descriptor board(accept(listener, nullptr, nullptr));
+  ASSERT_TRUE(board.Valid());
+  SendAll(*opened.port, "hello");
+  EXPECT_EQ(ReadPeer(board.Get(), 5), "hello");
+  ASSERT_EQ(write(board.Get(), "ok", 2), 2);
+  EXPECT_EQ(ReceiveUpTo(*opened.port, 2), "ok");
+}
+
 TEST(StreamLineTest, ConnectsToTheBoardOverTcp) {
   Descriptor listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_in address{};
@@ -319,15 +332,7 @@ TEST(StreamLineTest, ConnectsToTheBoardOverTcp) {
   getsockname(listener.Get(), reinterpret_cast<sockaddr*>(&address), &length);
   const std::string line = "tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port));
 
-  OpenResult opened = StreamLine::Open(line.c_str());
-  ASSERT_NE(opened.port, nullptr) << opened.failure.reason;
-  Descriptor board(accept(listener.Get(), nullptr, nullptr));
-  ASSERT_TRUE(board.Valid());
-  SendAll(*opened.port, "hello");
-  EXPECT_EQ(ReadPeer(board.Get(), 5), "hello");
-  ASSERT_EQ(write(board.Get(), "ok", 2), 2);
-  EXPECT_EQ(ReceiveUpTo(*opened.port, 2), "ok");
-  board.Reset();
+  TalkToTheBoard(line, listener.Get());
   listener.Reset();
 
   // The listener is gone now: nobody answers on that port.
@@ -348,15 +353,7 @@ TEST(StreamLineTest, ConnectsToTheBoardsUnixSocket) {
   ASSERT_EQ(listen(listener.Get(), 1), 0);
   const std::string line = "unix:" + path;
 
-  OpenResult opened = StreamLine::Open(line.c_str());
-  ASSERT_NE(opened.port, nullptr) << opened.failure.reason;
-  Descriptor board(accept(listener.Get(), nullptr, nullptr));
-  ASSERT_TRUE(board.Valid());
-  SendAll(*opened.port, "hello");
-  EXPECT_EQ(ReadPeer(board.Get(), 5), "hello");
-  ASSERT_EQ(write(board.Get(), "ok", 2), 2);
-  EXPECT_EQ(ReceiveUpTo(*opened.port, 2), "ok");
-  opened.port->Close();
+  TalkToTheBoard(line, listener.Get());
 
   struct Case {
     std::string line;
