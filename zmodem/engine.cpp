@@ -42,11 +42,28 @@ Engine::Engine(const Settings& settings) : settings_(settings) {
   progress_.block_check = settings.crc32 ? 4 : 3;
 }
 
+void Engine::Start(uint32_t now) {
+  now_ = now;
+  last_input_ = now;
+  progress_.start_tick = now;
+  OnStart(now);
+}
+
 void Engine::Receive(std::span<const uint8_t> bytes, uint32_t now) {
   now_ = now;
   if (!bytes.empty()) last_input_ = now;
   if (finished_) return;
   reader_.Feed(bytes, *this);
+}
+
+void Engine::Tick(uint32_t now) {
+  now_ = now;
+  if (!finished_) OnTick(now);
+}
+
+void Engine::LineLost(uint32_t now) {
+  now_ = now;
+  if (!finished_) OnLineLost(now);
 }
 
 void Engine::Consumed(size_t count) {
@@ -86,16 +103,37 @@ void Engine::DropUnsent() {
 
 void Engine::SendHex(const Header& header) {
   writer_.AppendHexHeader(out_, header);
-  MarkUnit();
+  EndUnit();
 }
+
+void Engine::SendBinaryHeader(const Header& header) { writer_.AppendBinaryHeader(out_, header, crc32_); }
+
+void Engine::SendSubpacket(std::span<const uint8_t> data, uint8_t end) {
+  writer_.AppendSubpacket(out_, data, end, crc32_);
+}
+
+void Engine::SendRaw(std::span<const uint8_t> bytes) { writer_.AppendRaw(out_, bytes); }
+
+void Engine::UseCrc32(bool crc32) {
+  crc32_ = crc32;
+  progress_.block_check = crc32 ? 4 : 3;
+}
+
+void Engine::EscapeControls() { writer_.SetEscapeMode({.controls = true}); }
 
 void Engine::Abort(uint32_t status, uint32_t now) {
   now_ = now;
   if (finished_) return;
+  OnAbort();
   DropUnsent();
   writer_.AppendRaw(out_, CancelSequence());
-  MarkUnit();
+  EndUnit();
   Finish(status);
+}
+
+void Engine::StartAt(uint32_t position) {
+  progress_.initial_position = position;
+  progress_.bytes_transferred = position;
 }
 
 void Engine::Emit(EventKind kind, std::string name, uint32_t bytes, uint32_t status) {

@@ -105,17 +105,21 @@ struct Event {
   uint32_t status = 0;
 };
 
-// Sender and receiver each take the frames their reader decodes.
+// What a driver runs: the sender or the receiver. The shared part owns the
+// settings, the output queue and its frame writer, the progress figures,
+// the events, the timer and the session's status; the sender and receiver
+// reach them only through the operations below, and take the frames their
+// reader decodes (FrameSink).
 class Engine : protected FrameSink {
  public:
   virtual ~Engine() = default;
 
-  virtual void Start(uint32_t now) = 0;
+  void Start(uint32_t now);
   void Receive(std::span<const uint8_t> bytes, uint32_t now);
   // Runs timers and lets the sender produce more data.
-  virtual void Tick(uint32_t now) = 0;
+  void Tick(uint32_t now);
   // The line is gone (carrier lost, end of input).
-  virtual void LineLost(uint32_t now) = 0;
+  void LineLost(uint32_t now);
   // The time in microseconds on the line of the tick count, set by the driver
   // before each call that passes a tick; without it the engine reckons
   // from the ticks alone.
@@ -124,7 +128,7 @@ class Engine : protected FrameSink {
     fine_time_ = true;
   }
   // Ends the session from our side: the cancel sequence, then finished.
-  virtual void Abort(uint32_t status, uint32_t now);
+  void Abort(uint32_t status, uint32_t now);
   // True once the session's outcome is settled and only the peer's last
   // bytes (the "OO") are awaited; LineQuiet() says the line has been quiet
   // long enough for them to have come, and ends the session.
@@ -147,29 +151,67 @@ class Engine : protected FrameSink {
  protected:
   explicit Engine(const Settings& settings);
 
-  // Ends the current output unit: what the driver has not begun of later
-  // units may be dropped by DropUnsent().
-  void MarkUnit() { units_.push_back(out_.size()); }
+  // What the entry points above do on each side, called only while the
+  // session runs, with Now() already at `now`.
+  virtual void OnStart(uint32_t now) = 0;
+  virtual void OnTick(uint32_t now) = 0;
+  virtual void OnLineLost(uint32_t now) = 0;
+  // Before our cancel sequence goes out.
+  virtual void OnAbort() {}
+
+  const Settings& settings() const { return settings_; }
+  uint32_t Now() const { return now_; }
+  uint64_t NowMicroseconds() const { return fine_time_ ? now_us_ : uint64_t{now_} * 10'000'000u / 182u; }
+  // The tick of the last bytes received.
+  uint32_t LastInput() const { return last_input_; }
+
+  // The output queue. A unit is what EndUnit() closes: what the driver has
+  // not begun of later units may be dropped by DropUnsent().
+  void SendHex(const Header& header);  // a unit of its own
+  void SendBinaryHeader(const Header& header);
+  void SendSubpacket(std::span<const uint8_t> data, uint8_t end);
+  // Bytes outside any frame ("rz\r", "OO").
+  void SendRaw(std::span<const uint8_t> bytes);
+  void EndUnit() { units_.push_back(out_.size()); }
   void DropUnsent();
-  void SendHex(const Header& header);
+  // How binary headers and subpackets are checked from now on; the status
+  // window shows it.
+  void UseCrc32(bool crc32);
+  // The other side asked for every control character escaped.
+  void EscapeControls();
+
+  // The timer: Deadline() for the driver.
+  void SetTimer(uint32_t now, uint32_t ticks) { deadline_ = now + ticks; }
+  void SetDeadline(std::optional<uint32_t> at) { deadline_ = at; }
+  bool TimerDue(uint32_t now) const { return deadline_ && TickReached(now, *deadline_); }
+
   void Emit(EventKind kind, std::string name = {}, uint32_t bytes = 0, uint32_t status = 0);
   // A new file: its name and size, nothing transferred, no errors yet.
   void BeginFile(const std::string& name, uint32_t size);
+  // The file's data starts (again from the start of a transfer) at `position`.
+  void StartAt(uint32_t position);
   void NoteProgress(uint32_t position, uint32_t now);
+  // The data subpacket length, as the status window shows it.
+  void ShowBlockSize(uint16_t length) { progress_.block_size = length; }
+  // A file is under way: the status no longer says the handshake runs.
+  void MarkUnderWay() { status_ = kStatusOk; }
+  bool Handshaking() const { return status_ == kStatusHandshakeInProgress; }
+  // True once the errors in a row pass the settings' limit.
+  bool CountError();
+  // Progress was made: the errors in a row start again from none.
+  void ClearErrorRun() { errors_in_a_row_ = 0; }
   // Keeps the first failure of the session (0 is none).
   void NoteFailure(uint32_t status) {
     if (first_failure_ == 0) first_failure_ = status;
   }
+  uint32_t FirstFailure() const { return first_failure_; }
   void Finish(uint32_t status);
-  void SetTimer(uint32_t now, uint32_t ticks) { deadline_ = now + ticks; }
-  bool TimerDue(uint32_t now) const { return deadline_ && TickReached(now, *deadline_); }
-  uint64_t NowMicroseconds() const { return fine_time_ ? now_us_ : uint64_t{now_} * 10'000'000u / 182u; }
-  // True once the errors in a row pass the settings' limit.
-  bool CountError();
 
+ private:
   Settings settings_;
   FrameReader reader_;
   FrameWriter writer_;
+  bool crc32_ = false;
   std::vector<uint8_t> out_;
   size_t out_head_ = 0;
   std::vector<size_t> units_;
@@ -183,7 +225,7 @@ class Engine : protected FrameSink {
   uint32_t now_ = 0;
   uint64_t now_us_ = 0;
   bool fine_time_ = false;
-  uint32_t last_input_ = 0;  // tick of the last bytes received
+  uint32_t last_input_ = 0;
   int errors_in_a_row_ = 0;
 };
 

@@ -6,32 +6,27 @@ namespace ky::zmodem {
 
 Receiver::Receiver(const Settings& settings, FileStore& store) : Engine(settings), store_(store) {}
 
-void Receiver::Start(uint32_t now) {
-  now_ = now;
-  last_input_ = now;
-  progress_.start_tick = now;
+void Receiver::OnStart(uint32_t now) {
   SendZrinit();
-  SetTimer(now, settings_.handshake_wait);
+  SetTimer(now, settings().handshake_wait);
 }
 
 void Receiver::SendZrinit() {
   uint8_t flags = kCanFdx | kCanOvio;
-  if (settings_.crc32) flags |= kCanFc32;
-  if (settings_.escape_controls) flags |= kEscCtl;
+  if (settings().crc32) flags |= kCanFc32;
+  if (settings().escape_controls) flags |= kEscCtl;
   SendHex(Header::WithFlags(kZrinit, flags));
 }
 
-void Receiver::WaitForFrames() { SetTimer(now_, settings_.data_wait); }
+void Receiver::WaitForFrames() { SetTimer(Now(), settings().data_wait); }
 
-void Receiver::Tick(uint32_t now) {
-  now_ = now;
-  if (finished_) return;
+void Receiver::OnTick(uint32_t now) {
   if (state_ == State::kFinish && now - finish_heard_ >= kFinishQuietTicks) {
     // Every file is in: a sender that has gone quiet will send no "OO" now.
     Finish(SessionStatus());
     return;
   }
-  if ((state_ == State::kData || state_ == State::kResync) && now - last_input_ >= kSilenceTicks &&
+  if ((state_ == State::kData || state_ == State::kResync) && now - LastInput() >= kSilenceTicks &&
       now - last_ask_tick_ >= kSilenceTicks) {
     // The sender went quiet in the middle of its data: most likely it waits
     // for the answer to a frame end that noise destroyed. Ask at once
@@ -46,19 +41,19 @@ void Receiver::Tick(uint32_t now) {
     case State::kFileInfo:
     case State::kCommandData: {
       // Until the first file is offered we are still shaking hands.
-      const bool handshaking = status_ == kStatusHandshakeInProgress;
-      if (tries_ >= (handshaking ? settings_.handshake_tries : settings_.data_tries)) {
+      const bool handshaking = Handshaking();
+      if (tries_ >= (handshaking ? settings().handshake_tries : settings().data_tries)) {
         Abort(handshaking ? kStatusNoHandshake : kStatusTimedOut, now);
         return;
       }
       state_ = State::kWaitFile;
       SendZrinit();
-      SetTimer(now, handshaking ? settings_.handshake_wait : settings_.data_wait);
+      SetTimer(now, handshaking ? settings().handshake_wait : settings().data_wait);
       return;
     }
     case State::kResync:
     case State::kData:
-      if (tries_ >= settings_.data_tries) {
+      if (tries_ >= settings().data_tries) {
         DropFile();
         Abort(kStatusTimedOut, now);
         return;
@@ -66,7 +61,7 @@ void Receiver::Tick(uint32_t now) {
       AskPosition(false);
       return;
     case State::kFinish:
-      if (tries_ >= settings_.finish_tries) {
+      if (tries_ >= settings().finish_tries) {
         Finish(SessionStatus());
         return;
       }
@@ -75,9 +70,7 @@ void Receiver::Tick(uint32_t now) {
   }
 }
 
-void Receiver::LineLost(uint32_t now) {
-  now_ = now;
-  if (finished_) return;
+void Receiver::OnLineLost(uint32_t) {
   if (state_ == State::kFinish) {
     Finish(SessionStatus());
     return;
@@ -86,14 +79,9 @@ void Receiver::LineLost(uint32_t now) {
   Finish(kStatusNoCarrier);
 }
 
-void Receiver::Abort(uint32_t status, uint32_t now) {
-  DropFile();
-  Engine::Abort(status, now);
-}
-
 void Receiver::AskPosition(bool holdoff) {
   if (holdoff && asked_ && last_ask_position_ == position_ &&
-      now_ - last_ask_tick_ < 2 * answer_ticks_ + 2) {
+      Now() - last_ask_tick_ < 2 * answer_ticks_ + 2) {
     return;  // the answer to the same request is probably still on its way
   }
   SendZrpos();
@@ -104,24 +92,24 @@ void Receiver::SendZrpos() {
   SendHex(Header::AtPosition(kZrpos, position_));
   asked_ = true;
   last_ask_position_ = position_;
-  last_ask_tick_ = now_;
+  last_ask_tick_ = Now();
   state_ = State::kResync;
 }
 
 void Receiver::SendZfin() {
   SendHex(Header::AtPosition(kZfin, 0));
-  SetTimer(now_, std::min(settings_.finish_wait, kFinishQuietTicks));
+  SetTimer(Now(), std::min(settings().finish_wait, kFinishQuietTicks));
 }
 
 uint32_t Receiver::SessionStatus() const {
-  if (first_failure_ != 0) return first_failure_;
+  if (FirstFailure() != 0) return FirstFailure();
   return files_received_ > 0 ? kStatusOk : kStatusNoFiles;
 }
 
 bool Receiver::GiveUpOnErrors() {
   if (!CountError()) return false;
   DropFile();
-  Abort(kStatusTooManyErrors, now_);
+  Abort(kStatusTooManyErrors, Now());
   return true;
 }
 
@@ -134,7 +122,7 @@ void Receiver::DropFile() {
 void Receiver::Fail(uint32_t status) {
   SendHex(Header::AtPosition(kZferr, position_));
   DropFile();
-  Abort(status, now_);
+  Abort(status, Now());
 }
 
 void Receiver::OnZdata(uint32_t position) {
@@ -147,7 +135,7 @@ void Receiver::OnZdata(uint32_t position) {
     return;
   }
   if (asked_) {
-    answer_ticks_ = std::max<uint32_t>(1, now_ - last_ask_tick_);
+    answer_ticks_ = std::max<uint32_t>(1, Now() - last_ask_tick_);
     asked_ = false;
   }
   skip_ = position_ - position;  // a repeat of data we hold: drop that much
@@ -164,7 +152,7 @@ void Receiver::OnZfin() {
   state_ = State::kFinish;
   o_count_ = 0;
   tries_ = 0;
-  finish_heard_ = now_;
+  finish_heard_ = Now();
   SendZfin();
 }
 
@@ -176,10 +164,10 @@ void Receiver::OnHeader(const Header& header, HeaderForm) {
       DropFile();
       state_ = State::kWaitFile;
       SendZrinit();
-      SetTimer(now_, settings_.handshake_wait);
+      SetTimer(Now(), settings().handshake_wait);
       return;
     case kZsinit:
-      if (header.Zf0() & kTescCtl) writer_.SetEscapeMode({.controls = true});
+      if (header.Zf0() & kTescCtl) EscapeControls();
       state_ = State::kZsinitData;
       WaitForFrames();
       return;
@@ -257,9 +245,9 @@ void Receiver::OnSubpacket(std::span<const uint8_t> data, uint8_t end) {
         SendHex(Header::AtPosition(kZnak, 0));
         return;
       }
-      status_ = kStatusOk;
+      MarkUnderWay();
       BeginFile(info->name, info->size_known ? info->size : 0);
-      Emit(EventKind::kFileOffered, info->name, progress_.file_size);
+      Emit(EventKind::kFileOffered, info->name, progress().file_size);
       if (const uint32_t refused = store_.Open(*info); refused != 0) {
         NoteFailure(refused);
         Emit(EventKind::kFileSkipped, info->name, 0, refused);
@@ -270,7 +258,7 @@ void Receiver::OnSubpacket(std::span<const uint8_t> data, uint8_t end) {
       file_open_ = true;
       position_ = 0;
       skip_ = 0;
-      errors_in_a_row_ = 0;
+      ClearErrorRun();
       Emit(EventKind::kFileStarted, info->name, 0);
       AskPosition(false);
       return;
@@ -309,9 +297,9 @@ void Receiver::FileData(std::span<const uint8_t> data, uint8_t end) {
       return;
     }
     position_ += static_cast<uint32_t>(data.size());
-    errors_in_a_row_ = 0;
+    ClearErrorRun();
     tries_ = 0;
-    NoteProgress(position_, now_);
+    NoteProgress(position_, Now());
   }
   WaitForFrames();
   if (end == kZcrcq || end == kZcrcw) SendHex(Header::AtPosition(kZack, position_));
@@ -325,13 +313,13 @@ void Receiver::EndOfFile(uint32_t position) {
   }
   file_open_ = false;
   if (const uint32_t failed = store_.Commit(); failed != 0) {
-    Emit(EventKind::kFileFinished, progress_.file_name, position_, failed);
+    Emit(EventKind::kFileFinished, progress().file_name, position_, failed);
     SendHex(Header::AtPosition(kZferr, position_));
-    Abort(failed, now_);
+    Abort(failed, Now());
     return;
   }
   ++files_received_;
-  Emit(EventKind::kFileFinished, progress_.file_name, position_, kStatusOk);
+  Emit(EventKind::kFileFinished, progress().file_name, position_, kStatusOk);
   state_ = State::kWaitFile;
   tries_ = 0;
   SendZrinit();
@@ -372,19 +360,18 @@ void Receiver::OnCancel() {
   Finish(kStatusCancelRequested);
 }
 
-bool Receiver::Streaming() const { return !finished_ && state_ == State::kData && last_end_ == kZcrcg; }
+bool Receiver::Streaming() const { return !Finished() && state_ == State::kData && last_end_ == kZcrcg; }
 
 bool Receiver::Closing() const { return state_ == State::kFinish && !Finished(); }
 
-void Receiver::LineQuiet(uint32_t now) {
-  now_ = now;
+void Receiver::LineQuiet(uint32_t) {
   // Every file is in, and the "OO" would have come by now: the sender
   // ended without it (the protocol lets the receiver go either way).
   if (Closing()) Finish(SessionStatus());
 }
 
 void Receiver::OnOtherByte(uint8_t byte) {
-  if (state_ == State::kFinish) finish_heard_ = now_;
+  if (state_ == State::kFinish) finish_heard_ = Now();
   if (state_ == State::kFinish && byte == 'O' && ++o_count_ >= 2) {
     Finish(SessionStatus());
   }

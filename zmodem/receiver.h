@@ -19,11 +19,6 @@ class Receiver final : public Engine {
 
   Receiver(const Settings& settings, FileStore& store);
 
-  void Start(uint32_t now) override;
-  void Tick(uint32_t now) override;
-  void LineLost(uint32_t now) override;
-  // Also leaves no trace of a file under way.
-  void Abort(uint32_t status, uint32_t now) override;
   bool Closing() const override;
   void LineQuiet(uint32_t now) override;
   // In step with a frame whose last subpacket (ZCRCG) wants no answer.
@@ -41,6 +36,12 @@ class Receiver final : public Engine {
     kData,         // in step: taking data subpackets
     kFinish,       // ZFIN sent: waiting for "OO"
   };
+
+  void OnStart(uint32_t now) override;
+  void OnTick(uint32_t now) override;
+  void OnLineLost(uint32_t now) override;
+  // Our abort leaves no trace of a file under way.
+  void OnAbort() override { DropFile(); }
 
   void OnHeader(const Header& header, HeaderForm form) override;
   void OnZdata(uint32_t position);

@@ -19,17 +19,15 @@ Sender::Sender(const Settings& settings, FileSource& source) : Engine(settings),
   block_ = settings.block_length;
 }
 
-void Sender::Start(uint32_t now) {
-  now_ = now;
-  progress_.start_tick = now;
+void Sender::OnStart(uint32_t now) {
   last_heard_ = now;
   if (!OpenNextFile()) {
-    Finish(first_failure_ != 0 ? first_failure_ : kStatusNoFiles);
+    Finish(FirstFailure() != 0 ? FirstFailure() : kStatusNoFiles);
     return;
   }
   BeginFile(file_.name, file_.size);
   static constexpr uint8_t kInvite[] = {'r', 'z', '\r'};
-  writer_.AppendRaw(out_, kInvite);
+  SendRaw(kInvite);
   SendZrqinit();
   Rearm();
 }
@@ -37,43 +35,42 @@ void Sender::Start(uint32_t now) {
 void Sender::SendZrqinit() {
   state_ = State::kHandshake;
   SendHex(Header::AtPosition(kZrqinit, 0));
-  resend_at_ = now_ + settings_.handshake_wait;
+  resend_at_ = Now() + settings().handshake_wait;
 }
 
 void Sender::SendZsinit() {
   state_ = State::kSinit;
-  writer_.AppendBinaryHeader(out_, Header::WithFlags(kZsinit, kTescCtl), crc32_);
+  SendBinaryHeader(Header::WithFlags(kZsinit, kTescCtl));
   static constexpr uint8_t kNoAttention[] = {0};
-  writer_.AppendSubpacket(out_, kNoAttention, kZcrcw, crc32_);
-  MarkUnit();
-  resend_at_ = now_ + settings_.handshake_wait;
+  SendSubpacket(kNoAttention, kZcrcw);
+  EndUnit();
+  resend_at_ = Now() + settings().handshake_wait;
 }
 
 // Four round trips, rounded up to whole ticks, and a tick for the rounding
 // of the deadline; a second until a round trip was measured.
 uint32_t Sender::ProbeWait() const {
   const uint64_t round_trip = window_.round_trip_us();
-  if (round_trip == 0) return std::min<uint32_t>(18, settings_.data_wait);
+  if (round_trip == 0) return std::min<uint32_t>(18, settings().data_wait);
   const uint64_t ticks = (4 * round_trip + kTickUs - 1) / kTickUs + 1;
-  return static_cast<uint32_t>(std::clamp<uint64_t>(ticks, 2, settings_.data_wait));
+  return static_cast<uint32_t>(std::clamp<uint64_t>(ticks, 2, settings().data_wait));
 }
 
 void Sender::Rearm() {
-  if (finished_) {
-    deadline_.reset();
+  if (Finished()) {
+    SetDeadline(std::nullopt);
     return;
   }
-  deadline_ = resend_at_;
+  std::optional<uint32_t> at = resend_at_;
   if (InFile()) {
-    const uint32_t give_up = last_heard_ + settings_.data_wait * settings_.data_tries;
-    if (!deadline_ || !TickReached(give_up, *deadline_)) deadline_ = give_up;
+    const uint32_t give_up = last_heard_ + settings().data_wait * settings().data_tries;
+    if (!at || !TickReached(give_up, *at)) at = give_up;
   }
+  SetDeadline(at);
 }
 
-void Sender::Tick(uint32_t now) {
-  now_ = now;
-  if (finished_) return;
-  if (InFile() && now - last_heard_ >= settings_.data_wait * settings_.data_tries) {
+void Sender::OnTick(uint32_t now) {
+  if (InFile() && now - last_heard_ >= settings().data_wait * settings().data_tries) {
     Abort(kStatusTimedOut, now);
     return;
   }
@@ -82,7 +79,7 @@ void Sender::Tick(uint32_t now) {
     switch (state_) {
       case State::kHandshake:
       case State::kSinit:
-        if (++tries_ >= settings_.handshake_tries) {
+        if (++tries_ >= settings().handshake_tries) {
           Abort(kStatusNoHandshake, now);
           return;
         }
@@ -95,7 +92,7 @@ void Sender::Tick(uint32_t now) {
         Probe();
         break;
       case State::kFin:
-        if (++tries_ >= settings_.finish_tries) {
+        if (++tries_ >= settings().finish_tries) {
           Finish(SessionStatus());
           return;
         }
@@ -107,9 +104,7 @@ void Sender::Tick(uint32_t now) {
   Rearm();
 }
 
-void Sender::LineLost(uint32_t now) {
-  now_ = now;
-  if (finished_) return;
+void Sender::OnLineLost(uint32_t) {
   Finish(state_ == State::kFin ? SessionStatus() : kStatusNoCarrier);
 }
 
@@ -161,18 +156,18 @@ void Sender::ResendEnd() {
   const uint32_t wait = resend_wait_;
   Restart(position_ - std::min<uint32_t>(position_, kProbeLength));
   Pump();
-  if (finished_ || state_ != State::kEof) return;
-  resend_at_ = now_ + wait;
-  resend_wait_ = std::min(wait * 2, settings_.data_wait);
+  if (Finished() || state_ != State::kEof) return;
+  resend_at_ = Now() + wait;
+  resend_wait_ = std::min(wait * 2, settings().data_wait);
 }
 
 void Sender::SendFileHeader() {
   state_ = State::kFileHeader;
   BeginFile(file_.name, file_.size);
-  writer_.AppendBinaryHeader(out_, Header::WithFlags(kZfile, kZcbin), crc32_);
-  writer_.AppendSubpacket(out_, EncodeFileInfo(file_), kZcrcw, crc32_);
-  MarkUnit();
-  resend_at_ = now_ + settings_.data_wait;
+  SendBinaryHeader(Header::WithFlags(kZfile, kZcbin));
+  SendSubpacket(EncodeFileInfo(file_), kZcrcw);
+  EndUnit();
+  resend_at_ = Now() + settings().data_wait;
 }
 
 void Sender::SendFin() {
@@ -183,16 +178,16 @@ void Sender::SendFin() {
 
 void Sender::SendZfin() {
   SendHex(Header::AtPosition(kZfin, 0));
-  resend_at_ = now_ + settings_.finish_wait;
+  resend_at_ = Now() + settings().finish_wait;
 }
 
 void Sender::SendEof() {
   state_ = State::kEof;
   eof_sent_ = true;
-  writer_.AppendBinaryHeader(out_, Header::AtPosition(kZeof, position_), crc32_);
-  MarkUnit();
-  resend_at_ = now_ + resend_wait_;
-  resend_wait_ = std::min(resend_wait_ * 2, settings_.data_wait);
+  SendBinaryHeader(Header::AtPosition(kZeof, position_));
+  EndUnit();
+  resend_at_ = Now() + resend_wait_;
+  resend_wait_ = std::min(resend_wait_ * 2, settings().data_wait);
 }
 
 void Sender::StreamFrom(uint32_t position) {
@@ -208,32 +203,26 @@ void Sender::StreamFrom(uint32_t position) {
 
 void Sender::StartData(uint32_t position) {
   StreamFrom(position);
-  progress_.initial_position = position;
-  progress_.bytes_transferred = position;
+  StartAt(position);
   frame_open_ = false;
   eof_sent_ = false;
   // Each file starts at full length; its own errors shorten it.
   error_gap_ = {};
   SizeBlock();
-  status_ = kStatusOk;
-  errors_in_a_row_ = 0;
+  MarkUnderWay();
+  ClearErrorRun();
   Emit(EventKind::kFileStarted, file_.name, position);
 }
 
-void Sender::SetBlock(uint16_t length) {
-  block_ = length;
-  progress_.block_size = length;
-}
-
 void Sender::EndFrame(uint8_t end) {
-  writer_.AppendSubpacket(out_, {}, end, crc32_);
-  MarkUnit();
+  SendSubpacket({}, end);
+  EndUnit();
   frame_open_ = false;
 }
 
 void Sender::Restart(uint32_t position) {
   if (CountError()) {
-    Abort(kStatusTooManyErrors, now_);
+    Abort(kStatusTooManyErrors, Now());
     return;
   }
   DropUnsent();
@@ -245,14 +234,17 @@ void Sender::Restart(uint32_t position) {
   SizeBlock();
 }
 
-void Sender::SizeBlock() { SetBlock(BlockForErrorGap(error_gap_.Current(), settings_.block_length)); }
+void Sender::SizeBlock() {
+  block_ = BlockForErrorGap(error_gap_.Current(), settings().block_length);
+  ShowBlockSize(block_);
+}
 
 void Sender::Acknowledged(uint32_t position) {
   if (position > position_ || position < acked_) return;
   const uint64_t now_us = NowMicroseconds();
   window_.Confirmed(position - acked_, now_us);
   acked_ = position;
-  errors_in_a_row_ = 0;
+  ClearErrorRun();
   if (rtt_probe_open_ && position >= rtt_probe_position_) {
     window_.RoundTrip(now_us - rtt_probe_us_, rtt_probe_ahead_);
     rtt_probe_open_ = false;
@@ -286,17 +278,17 @@ void Sender::Probe() {
   waiting_reply_ = true;
   if (!stalled_ && resend_wait_ == 0) resend_wait_ = ProbeWait();
   stalled_ = false;
-  resend_at_ = now_ + resend_wait_;
-  resend_wait_ = std::min(resend_wait_ * 2, settings_.data_wait);
+  resend_at_ = Now() + resend_wait_;
+  resend_wait_ = std::min(resend_wait_ * 2, settings().data_wait);
 }
 
 void Sender::Pump() {
-  while (state_ == State::kData && !waiting_reply_ && !finished_ && Output().size() < kOutputHighWater) {
+  while (state_ == State::kData && !waiting_reply_ && !Finished() && Output().size() < kOutputHighWater) {
     if (streaming_ && position_ - acked_ >= window_.BytesFor(block_)) {
       if (!stalled_) {
         stalled_ = true;
         resend_wait_ = ProbeWait();
-        resend_at_ = now_ + resend_wait_;
+        resend_at_ = Now() + resend_wait_;
       }
       return;
     }
@@ -306,12 +298,12 @@ void Sender::Pump() {
 }
 
 std::optional<uint8_t> Sender::WriteNextSubpacket(bool ask) {
-  block_buffer_.resize(settings_.block_length);
+  block_buffer_.resize(settings().block_length);
   uint32_t failed = 0;
   const uint16_t want = ask ? std::min(block_, kProbeLength) : block_;
   const long got = source_.Read(position_, std::span<uint8_t>(block_buffer_.data(), want), failed);
   if (got < 0) {
-    Abort(failed, now_);
+    Abort(failed, Now());
     return std::nullopt;
   }
   const auto n = static_cast<uint32_t>(got);
@@ -323,18 +315,18 @@ std::optional<uint8_t> Sender::WriteNextSubpacket(bool ask) {
     ask = false;
   }
   if (!frame_open_) {
-    writer_.AppendBinaryHeader(out_, Header::AtPosition(kZdata, position_), crc32_);
+    SendBinaryHeader(Header::AtPosition(kZdata, position_));
     frame_open_ = true;
     segment_start_ = position_;
   }
   const uint8_t end = ask ? kZcrcw : FrameEndFor(n);
-  writer_.AppendSubpacket(out_, std::span<const uint8_t>(block_buffer_.data(), n), end, crc32_);
-  MarkUnit();
+  SendSubpacket(std::span<const uint8_t>(block_buffer_.data(), n), end);
+  EndUnit();
   position_ += n;
   since_ack_request_ += n;
   error_gap_.Sent(n);
   SizeBlock();
-  NoteProgress(position_, now_);
+  NoteProgress(position_, Now());
   return end;
 }
 
@@ -363,8 +355,8 @@ bool Sender::AfterSubpacket(uint8_t end) {
     case kZcrcw:
       frame_open_ = false;
       waiting_reply_ = true;
-      resend_wait_ = settings_.data_wait;
-      resend_at_ = now_ + resend_wait_;
+      resend_wait_ = settings().data_wait;
+      resend_at_ = Now() + resend_wait_;
       return false;
     default:
       return true;
@@ -400,13 +392,11 @@ void Sender::EndFile(uint32_t status) {
 
 void Sender::TakeReceiverOptions(const Header& zrinit) {
   const uint8_t flags = zrinit.Zf0();
-  crc32_ = settings_.crc32 && (flags & kCanFc32);
-  progress_.block_check = crc32_ ? 4 : 3;
-  const bool escape = settings_.escape_controls || (flags & kEscCtl);
-  writer_.SetEscapeMode({.controls = escape});
+  UseCrc32(settings().crc32 && (flags & kCanFc32));
+  if (settings().escape_controls || (flags & kEscCtl)) EscapeControls();
   segment_ = static_cast<uint32_t>(zrinit.data[0]) | static_cast<uint32_t>(zrinit.data[1]) << 8;
   streaming_ = segment_ == 0 && (flags & kCanFdx) && (flags & kCanOvio);
-  if (!streaming_ && segment_ == 0) segment_ = settings_.block_length;
+  if (!streaming_ && segment_ == 0) segment_ = settings().block_length;
 }
 
 void Sender::OnZrinit(const Header& header) {
@@ -416,7 +406,7 @@ void Sender::OnZrinit(const Header& header) {
     // A receiver that started before our ZRQINIT arrived answers it with
     // a second ZRINIT; that one must not bring a second ZFILE.
     echoed_zrinit_ = 1;
-    if (settings_.escape_controls && !(header.Zf0() & kEscCtl)) {
+    if (settings().escape_controls && !(header.Zf0() & kEscCtl)) {
       SendZsinit();
     } else {
       SendFileHeader();
@@ -437,13 +427,13 @@ void Sender::OnZrinit(const Header& header) {
 void Sender::OnZrpos(uint32_t position) {
   if (state_ == State::kFileHeader) {
     if (position > file_.size) {
-      Abort(kStatusBadFilePosition, now_);
+      Abort(kStatusBadFilePosition, Now());
       return;
     }
     StartData(position);
   } else if (state_ == State::kData || state_ == State::kEof) {
     if (position > position_ && position > file_.size) {
-      Abort(kStatusBadFilePosition, now_);
+      Abort(kStatusBadFilePosition, Now());
       return;
     }
     // The receiver holds all before the position it asks for: past what
@@ -452,7 +442,7 @@ void Sender::OnZrpos(uint32_t position) {
     // with an error every so often must not end as too many errors.
     if (position > acked_) {
       acked_ = position;
-      errors_in_a_row_ = 0;
+      ClearErrorRun();
     }
     Restart(position);
   }
@@ -461,8 +451,8 @@ void Sender::OnZrpos(uint32_t position) {
 void Sender::OnZfin() {
   if (state_ == State::kFin) {
     static constexpr uint8_t kOverAndOut[] = {'O', 'O'};
-    writer_.AppendRaw(out_, kOverAndOut);
-    MarkUnit();
+    SendRaw(kOverAndOut);
+    EndUnit();
     Finish(SessionStatus());
   } else {
     DropUnsent();
@@ -472,7 +462,7 @@ void Sender::OnZfin() {
 
 // The sender's dispatch: each header the receiver sends, in any state.
 void Sender::OnHeader(const Header& header, HeaderForm) {
-  last_heard_ = now_;
+  last_heard_ = Now();
   switch (header.type) {
     case kZrinit:
       OnZrinit(header);
@@ -486,7 +476,7 @@ void Sender::OnHeader(const Header& header, HeaderForm) {
       break;
     case kZrpos:
       OnZrpos(header.Position());
-      if (finished_) return;
+      if (Finished()) return;
       break;
     case kZskip:
       if (InFile()) EndFile(kStatusSkipFile);

@@ -25,11 +25,12 @@ class Sender final : public Engine {
  public:
   Sender(const Settings& settings, FileSource& source);
 
-  void Start(uint32_t now) override;
-  void Tick(uint32_t now) override;
-  void LineLost(uint32_t now) override;
 
  private:
+  void OnStart(uint32_t now) override;
+  void OnTick(uint32_t now) override;
+  void OnLineLost(uint32_t now) override;
+
   enum class State : uint8_t {
     kHandshake,   // ZRQINIT sent, waiting for ZRINIT
     kSinit,       // ZSINIT sent, waiting for ZACK
@@ -72,8 +73,6 @@ class Sender final : public Engine {
   void StartData(uint32_t position);
   void Restart(uint32_t position);
   void Acknowledged(uint32_t position);
-  // The data subpacket length from now on, as the status window shows it.
-  void SetBlock(uint16_t length);
   void EndFrame(uint8_t end);
   void Probe();
   // Sends file data while the window, the output queue and the state allow.
@@ -95,7 +94,7 @@ class Sender final : public Engine {
   // A file is under way: the receiver has to keep answering.
   bool InFile() const { return state_ == State::kFileHeader || state_ == State::kData || state_ == State::kEof; }
   uint32_t ProbeWait() const;
-  uint32_t SessionStatus() const { return first_failure_; }
+  uint32_t SessionStatus() const { return FirstFailure(); }
   void Rearm();
 
   FileSource& source_;
@@ -106,7 +105,6 @@ class Sender final : public Engine {
   int echoed_zrinit_ = 0;
 
   // What the receiver told us in ZRINIT.
-  bool crc32_ = false;
   bool streaming_ = true;   // may send ZCRCQ/ZCRCG without waiting
   uint32_t segment_ = 0;    // >0: ZCRCW and wait after this many bytes
 
