@@ -158,8 +158,16 @@ std::string TooLargeLine(uint64_t room) {
          " bytes this board takes for it: it was not stored.";
 }
 
-zmodem::Settings DoorZmodemSettings() {
+bool ZmodemEscapeSetting(const char* value, bool board_changes_bytes) {
+  const std::string_view text = value != nullptr ? value : "";
+  if (text == "on") return true;
+  if (text == "off") return false;
+  return board_changes_bytes;
+}
+
+zmodem::Settings DoorZmodemSettings(bool escape_all) {
   zmodem::Settings s;
+  s.escape_all = escape_all;
   s.crc32 = true;
   s.block_length = kBlockLength;
   s.finish_wait = kFinishWait;
@@ -181,6 +189,8 @@ TransferKit TransferKitOf(Kit& kit) {
                      .refresh = kit.refresh,
                      .delay = kit.delay,
                      .max_upload = UploadLimitSetting(std::getenv("KYDOOR_MAX_UPLOAD")),
+                     // The drop file's word on the board goes in place of false.
+                     .zmodem_escape = ZmodemEscapeSetting(std::getenv("KYDOOR_ZMODEM_ESCAPE"), false),
                      .activity = &kit.activity};
 }
 
@@ -231,7 +241,7 @@ uint32_t TransferFile(Kit& kit, uint8_t protocol, bool receive, const std::strin
 
 uint32_t FileTransfer::Run(Port& port, bool receive, const std::string& path, zmodem::RoundTrip& round_trip) {
   zmodem::PortLink link(port);
-  const zmodem::Settings settings = DoorZmodemSettings();
+  const zmodem::Settings settings = DoorZmodemSettings(kit_.zmodem_escape);
   if (receive) {
     UploadStore store(path, kit_.max_upload, upload_room_);
     WindowObserver observer(window_, kit_, port, &store);

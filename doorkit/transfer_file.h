@@ -51,9 +51,17 @@ uint64_t UploadRoom(uint64_t limit, uint64_t free_bytes);
 // or stopped for its size.
 std::string TooLargeLine(uint64_t room);
 
+// Whether the door's Zmodem escapes everything relays change
+// (zmodem::Settings::escape_all): as KYDOOR_ZMODEM_ESCAPE says, "on" or
+// "off"; unset or anything else, as `board_changes_bytes`, which the drop
+// file sets for a board known to need it (ENiGMA½'s DOOR32.SYS: line type
+// 2 with a negative handle on line 2).
+bool ZmodemEscapeSetting(const char* value, bool board_changes_bytes);
+
 // The door's Zmodem set-up: CRC-32, 1024-byte blocks, each handshake answer
-// waited for 10 seconds 5 times, the closing exchange 364 ticks 3 times.
-zmodem::Settings DoorZmodemSettings();
+// waited for 10 seconds 5 times, the closing exchange 364 ticks 3 times;
+// everything escaped with `escape_all`.
+zmodem::Settings DoorZmodemSettings(bool escape_all);
 
 // What a transfer works with: the line, the local screen as data and as a
 // text output, the clock, the flow states the status window shows, and
@@ -72,13 +80,16 @@ struct TransferKit {
   std::function<bool()> told_to_end = HangupSignalled;
   // The largest file an upload may store (see UploadRoom).
   uint64_t max_upload = kDefaultMaxUpload;
+  // Zmodem for a board whose relays change bytes (ZmodemEscapeSetting).
+  bool zmodem_escape = false;
   // Where the transfer's progress is told in a few words; may be null.
   std::string* activity = nullptr;
 };
 
 // The door run's kit as a transfer sees it: hardware flow is on wherever
 // the door drives the device (not on a line the board hands over), software
-// flow when the sysop asked for it; the upload limit from KYDOOR_MAX_UPLOAD.
+// flow when the sysop asked for it; the upload limit from KYDOOR_MAX_UPLOAD,
+// Zmodem's escaping from KYDOOR_ZMODEM_ESCAPE.
 TransferKit TransferKitOf(Kit& kit);
 
 // The process-wide transfer state: the status window (whose last

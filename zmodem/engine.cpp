@@ -37,7 +37,7 @@ std::optional<FileInfo> DecodeFileInfo(std::span<const uint8_t> data) {
 }
 
 Engine::Engine(const Settings& settings) : settings_(settings) {
-  writer_.SetEscapeMode({});
+  writer_.SetEscaping(settings.escape_all ? Escaping::kAll : Escaping::kUsual);
   progress_.block_size = settings.block_length;
   progress_.block_check = settings.crc32 ? 4 : 3;
 }
@@ -119,7 +119,9 @@ void Engine::UseCrc32(bool crc32) {
   progress_.block_check = crc32 ? 4 : 3;
 }
 
-void Engine::EscapeControls() { writer_.SetEscapeMode({.controls = true}); }
+void Engine::EscapeControls() {
+  if (!settings_.escape_all) writer_.SetEscaping(Escaping::kControls);
+}
 
 void Engine::Abort(uint32_t status, uint32_t now) {
   now_ = now;

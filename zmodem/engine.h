@@ -31,7 +31,11 @@ struct Settings {
   int max_errors = 32;            // errors in a row without progress before giving up
   uint16_t block_length = 1024;   // largest data subpacket the sender writes
   bool crc32 = true;              // use CRC-32 when the receiver can
-  bool escape_controls = false;   // ask the other side to escape every control character
+  // For lines through relays that change bytes (LF into CR LF, 255 left
+  // undoubled before a telnet client): every control character, 0x7F and
+  // 0xFF go out escaped and hex headers end without a raw LF; a receiver
+  // asks the other side to escape control characters too (ESCCTL).
+  bool escape_all = false;
 };
 
 // A file as the ZFILE subpacket describes it: the name, NUL, then "size
@@ -177,7 +181,8 @@ class Engine : protected FrameSink {
   // How binary headers and subpackets are checked from now on; the status
   // window shows it.
   void UseCrc32(bool crc32);
-  // The other side asked for every control character escaped.
+  // The other side asked for every control character escaped (with
+  // escape_all they are already).
   void EscapeControls();
 
   // The timer: Deadline() for the driver.

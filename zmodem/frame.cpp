@@ -26,18 +26,23 @@ uint32_t Header::Position() const {
          static_cast<uint32_t>(data[2]) << 16 | static_cast<uint32_t>(data[3]) << 24;
 }
 
-void FrameWriter::SetEscapeMode(EscapeMode mode) {
+void FrameWriter::SetEscaping(Escaping escaping) {
   escape_.fill(0);
   for (uint8_t b : {kZdle, uint8_t{0x10}, uint8_t{0x90}, kXon, uint8_t{0x91}, kXoff, uint8_t{0x93}}) {
     escape_[b] = 1;
   }
   escape_['\r'] = 2;
   escape_[0x8D] = 2;
-  if (mode.controls) {
+  if (escaping != Escaping::kUsual) {
     for (int b = 0; b < 256; ++b) {
       if ((b & 0x60) == 0) escape_[b] = 1;
     }
   }
+  if (escaping == Escaping::kAll) {
+    escape_[0x7F] = 1;
+    escape_[0xFF] = 1;
+  }
+  hex_line_end_ = escaping == Escaping::kAll ? 0x8A : '\n';
   ready_ = true;
 }
 
@@ -45,7 +50,9 @@ void FrameWriter::Escaped(std::vector<uint8_t>& out, uint8_t byte) {
   const uint8_t how = escape_[byte];
   if (how == 1 || (how == 2 && (last_ & 0x7F) == '@')) {
     out.push_back(kZdle);
-    byte ^= 0x40;
+    // 0x7F and 0xFF have escapes of their own: XOR 0x40 would leave them
+    // printable, which a receiver takes for an error.
+    byte = byte == 0x7F ? kZrub0 : byte == 0xFF ? kZrub1 : static_cast<uint8_t>(byte ^ 0x40);
   }
   out.push_back(byte);
   last_ = byte;
@@ -73,13 +80,13 @@ void FrameWriter::AppendHexHeader(std::vector<uint8_t>& out, const Header& heade
   hex(static_cast<uint8_t>(crc >> 8));
   hex(static_cast<uint8_t>(crc));
   out.push_back('\r');
-  out.push_back('\n');
+  out.push_back(hex_line_end_);
   if (header.type != kZack && header.type != kZfin) out.push_back(kXon);
   last_ = out.back();
 }
 
 void FrameWriter::AppendBinaryHeader(std::vector<uint8_t>& out, const Header& header, bool crc32) {
-  if (!ready_) SetEscapeMode({});
+  if (!ready_) SetEscaping(Escaping::kUsual);
   const auto raw = RawHeader(header);
   out.insert(out.end(), {kZpad, kZdle, crc32 ? kZbin32 : kZbin});
   last_ = out.back();
@@ -89,7 +96,7 @@ void FrameWriter::AppendBinaryHeader(std::vector<uint8_t>& out, const Header& he
 
 void FrameWriter::AppendSubpacket(std::vector<uint8_t>& out, std::span<const uint8_t> data, uint8_t end,
                                   bool crc32) {
-  if (!ready_) SetEscapeMode({});
+  if (!ready_) SetEscaping(Escaping::kUsual);
   out.reserve(out.size() + data.size() + data.size() / 16 + 16);
   for (size_t i = 0; i < data.size();) {
     // Runs of bytes that never need escaping go out in one piece.

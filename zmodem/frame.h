@@ -6,8 +6,8 @@
 // the least significant byte (P0..P3); as flags d3 is ZF0, d2 ZF1, d1 ZF2,
 // d0 ZF3.
 //   hex:       ZPAD ZPAD ZDLE 'B', TYPE d0 d1 d2 d3 as lower-case hex pairs,
-//              CRC-16 as two hex pairs (high byte first), CR LF, then XON
-//              except after ZACK and ZFIN.
+//              CRC-16 as two hex pairs (high byte first), CR LF (CR 0x8A
+//              when everything is escaped), then XON except after ZACK and ZFIN.
 //   binary 16: ZPAD ZDLE 'A', TYPE d0..d3 and CRC-16 (high byte first), escaped.
 //   binary 32: ZPAD ZDLE 'C', TYPE d0..d3 and CRC-32 (low byte first), escaped.
 // Data subpacket: 0 to 8192 escaped data bytes, ZDLE and the frame end
@@ -84,17 +84,23 @@ struct Header {
   bool operator==(const Header&) const = default;
 };
 
-// Which bytes the writer escapes besides ZDLE, DLE, XON and XOFF (either parity)
-// and CR after '@'.
-struct EscapeMode {
-  bool controls = false;  // every byte 0x00..0x1F and 0x80..0x9F
+// Which bytes the writer escapes besides ZDLE, DLE, XON and XOFF (either
+// parity) and CR after '@'.
+enum class Escaping : uint8_t {
+  kUsual,
+  kControls,  // also every byte 0x00..0x1F and 0x80..0x9F (the other side's ESCCTL)
+  // For relays that change bytes: the controls, and 0x7F and 0xFF as ZRUB0
+  // and ZRUB1; hex headers end with CR and LF with its high bit set (0x8A),
+  // as lrzsz ends them. Frames then hold no LF, 0x7F or 0xFF, and no
+  // control character but ZDLE, and CR and XON after a hex header.
+  kAll,
 };
 
 // Appends frames to an output buffer. Remembers the last byte written so
 // that CR after '@' is escaped across calls.
 class FrameWriter {
  public:
-  void SetEscapeMode(EscapeMode mode);
+  void SetEscaping(Escaping escaping);
   void AppendHexHeader(std::vector<uint8_t>& out, const Header& header);
   void AppendBinaryHeader(std::vector<uint8_t>& out, const Header& header, bool crc32);
   void AppendSubpacket(std::vector<uint8_t>& out, std::span<const uint8_t> data, uint8_t end, bool crc32);
@@ -106,6 +112,7 @@ class FrameWriter {
   // CRC-32 low byte first, or CRC-16 (the low 16 bits) high byte first.
   void EscapedCrc(std::vector<uint8_t>& out, uint32_t crc, bool crc32);
   std::array<uint8_t, 256> escape_{};  // 0 plain, 1 always, 2 after '@'
+  uint8_t hex_line_end_ = '\n';
   uint8_t last_ = 0;
   bool ready_ = false;
 };

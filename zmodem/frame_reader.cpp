@@ -154,8 +154,7 @@ void FrameReader::Step(uint8_t byte, FrameSink& sink) {
     case State::kPadDle: PadDleByte(byte, sink); return;
     case State::kBinary: BinaryHeaderByte(byte, sink); return;
     case State::kHex: HexHeaderByte(byte, sink); return;
-    case State::kHexCr:
-    case State::kHexLf: HexLineEndByte(byte, sink); return;
+    case State::kHexLineEnd: HexLineEndByte(byte, sink); return;
     case State::kData: DataByte(byte, sink); return;
     case State::kDataCrc: DataCrcByte(byte, sink); return;
   }
@@ -234,20 +233,18 @@ void FrameReader::HexHeaderByte(uint8_t byte, FrameSink& sink) {
   if (!TakeHeader()) {
     BadHeader(sink);
   } else if (DataFollows()) {
-    state_ = State::kHexCr;  // the line end goes before the data
+    state_ = State::kHexLineEnd;  // the line end goes before the data
   } else {
     HeaderDone(sink);
   }
 }
 
 void FrameReader::HexLineEndByte(uint8_t byte, FrameSink& sink) {
-  if (state_ == State::kHexCr && (byte & 0x7F) == '\r') {
-    state_ = State::kHexLf;
-    return;
-  }
+  // CR LF, LF alone, or what a relay that turns LF or CR into CR LF makes
+  // of them (CR CR LF, CR LF LF): the data's first byte ends the run.
+  if ((byte & 0x7F) == '\r' || (byte & 0x7F) == '\n') return;
   HeaderDone(sink);
-  // Not a line end: the byte is the first of the data (or of what follows).
-  if ((byte & 0x7F) != '\n') Step(byte, sink);
+  Step(byte, sink);
 }
 
 void FrameReader::DataByte(uint8_t byte, FrameSink& sink) {

@@ -41,7 +41,7 @@ class FrameReader {
 
  private:
   enum class State : uint8_t {
-    kHunt, kPad, kPadDle, kBinary, kHex, kHexCr, kHexLf, kData, kDataCrc,
+    kHunt, kPad, kPadDle, kBinary, kHex, kHexLineEnd, kData, kDataCrc,
   };
   enum class Escape : uint8_t { kByte, kPending, kBad };
 

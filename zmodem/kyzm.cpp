@@ -1,8 +1,9 @@
 // kyzm: the door's Zmodem engine on standard input and output.
-//   kyzm [--telnet] send FILE...   sends the files
-//   kyzm [--telnet] recv PATH      stores whatever file arrives at PATH
+//   kyzm [--telnet] [--escape-all] send FILE...   sends the files
+//   kyzm [--telnet] [--escape-all] recv PATH      stores whatever file arrives at PATH
 // With --telnet the standard streams are a telnet connection: the door's
-// telnet layer runs between them and the engine.
+// telnet layer runs between them and the engine. --escape-all is the door's
+// KYDOOR_ZMODEM_ESCAPE=on (Settings::escape_all).
 // Exit status 0 only when the transfer succeeded; otherwise one line on
 // standard error says why.
 #include <unistd.h>
@@ -60,7 +61,7 @@ class Reporter final : public ky::zmodem::SessionObserver {
 };
 
 int Usage() {
-  std::fprintf(stderr, "usage: kyzm [--telnet] send FILE... | kyzm [--telnet] recv PATH\n");
+  std::fprintf(stderr, "usage: kyzm [--telnet] [--escape-all] send FILE... | kyzm [--telnet] [--escape-all] recv PATH\n");
   return 2;
 }
 
@@ -71,6 +72,9 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   const bool telnet = !args.empty() && args.front() == "--telnet";
   if (telnet) args.erase(args.begin());
+  ky::zmodem::Settings settings;
+  settings.escape_all = !args.empty() && args.front() == "--escape-all";
+  if (settings.escape_all) args.erase(args.begin());
   if (args.size() < 2) return Usage();
   const std::string_view mode = args[0];
   if (mode != "send" && !(mode == "recv" && args.size() == 2)) return Usage();
@@ -80,7 +84,6 @@ int main(int argc, char** argv) {
   std::signal(SIGTERM, OnStopSignal);
   std::signal(SIGHUP, OnStopSignal);
 
-  ky::zmodem::Settings settings;
   ky::zmodem::FdLink streams(STDIN_FILENO, STDOUT_FILENO);
   std::optional<ky::zmodem::TelnetLink> telnet_link;
   if (telnet) telnet_link.emplace(streams, ky::TelnetCodec::Start::kOn);

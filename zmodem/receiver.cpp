@@ -14,7 +14,7 @@ void Receiver::OnStart(uint32_t now) {
 void Receiver::SendZrinit() {
   uint8_t flags = kCanFdx | kCanOvio;
   if (settings().crc32) flags |= kCanFc32;
-  if (settings().escape_controls) flags |= kEscCtl;
+  if (settings().escape_all) flags |= kEscCtl;
   SendHex(Header::WithFlags(kZrinit, flags));
 }
 

@@ -38,15 +38,6 @@ void Sender::SendZrqinit() {
   resend_at_ = Now() + settings().handshake_wait;
 }
 
-void Sender::SendZsinit() {
-  state_ = State::kSinit;
-  SendBinaryHeader(Header::WithFlags(kZsinit, kTescCtl));
-  static constexpr uint8_t kNoAttention[] = {0};
-  SendSubpacket(kNoAttention, kZcrcw);
-  EndUnit();
-  resend_at_ = Now() + settings().handshake_wait;
-}
-
 // Four round trips, rounded up to whole ticks, and a tick for the rounding
 // of the deadline; a second until a round trip was measured.
 uint32_t Sender::ProbeWait() const {
@@ -78,7 +69,6 @@ void Sender::OnTick(uint32_t now) {
     resend_at_.reset();
     switch (state_) {
       case State::kHandshake:
-      case State::kSinit:
         if (++tries_ >= settings().handshake_tries) {
           Abort(kStatusNoHandshake, now);
           return;
@@ -131,9 +121,6 @@ void Sender::Resend() {
   switch (state_) {
     case State::kHandshake:
       SendZrqinit();
-      break;
-    case State::kSinit:
-      SendZsinit();
       break;
     case State::kFileHeader:
       SendFileHeader();
@@ -393,7 +380,7 @@ void Sender::EndFile(uint32_t status) {
 void Sender::TakeReceiverOptions(const Header& zrinit) {
   const uint8_t flags = zrinit.Zf0();
   UseCrc32(settings().crc32 && (flags & kCanFc32));
-  if (settings().escape_controls || (flags & kEscCtl)) EscapeControls();
+  if (flags & kEscCtl) EscapeControls();
   segment_ = static_cast<uint32_t>(zrinit.data[0]) | static_cast<uint32_t>(zrinit.data[1]) << 8;
   streaming_ = segment_ == 0 && (flags & kCanFdx) && (flags & kCanOvio);
   if (!streaming_ && segment_ == 0) segment_ = settings().block_length;
@@ -406,11 +393,7 @@ void Sender::OnZrinit(const Header& header) {
     // A receiver that started before our ZRQINIT arrived answers it with
     // a second ZRINIT; that one must not bring a second ZFILE.
     echoed_zrinit_ = 1;
-    if (settings().escape_controls && !(header.Zf0() & kEscCtl)) {
-      SendZsinit();
-    } else {
-      SendFileHeader();
-    }
+    SendFileHeader();
   } else if (state_ == State::kFileHeader) {
     if (echoed_zrinit_ > 0) {
       --echoed_zrinit_;
@@ -468,11 +451,7 @@ void Sender::OnHeader(const Header& header, HeaderForm) {
       OnZrinit(header);
       break;
     case kZack:
-      if (state_ == State::kSinit) {
-        SendFileHeader();
-      } else if (state_ == State::kData || state_ == State::kEof) {
-        Acknowledged(header.Position());
-      }
+      if (state_ == State::kData || state_ == State::kEof) Acknowledged(header.Position());
       break;
     case kZrpos:
       OnZrpos(header.Position());
@@ -509,7 +488,6 @@ void Sender::OnHeader(const Header& header, HeaderForm) {
 void Sender::OnBadHeader() {
   switch (state_) {
     case State::kHandshake:
-    case State::kSinit:
     case State::kFileHeader:
     case State::kEof:
       Resend();

@@ -33,7 +33,6 @@ class Sender final : public Engine {
 
   enum class State : uint8_t {
     kHandshake,   // ZRQINIT sent, waiting for ZRINIT
-    kSinit,       // ZSINIT sent, waiting for ZACK
     kFileHeader,  // ZFILE sent, waiting for ZRPOS or ZSKIP
     kData,        // streaming
     kEof,         // ZEOF sent, waiting for ZRINIT
@@ -54,7 +53,6 @@ class Sender final : public Engine {
   void OnOtherByte(uint8_t) override {}
 
   void SendZrqinit();
-  void SendZsinit();
   // Opens the next file that can be read, reporting those that cannot;
   // false when none is left.
   bool OpenNextFile();

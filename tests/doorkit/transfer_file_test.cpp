@@ -68,6 +68,7 @@ struct TransferTest : ::testing::Test {
     const std::string sent = port.Sent();
     port.ClearSent();
     delivered_to_peer += sent.size();
+    to_peer += sent;
     if (!sent.empty()) peer->Receive(AsBytes(sent), now);
     if (peer_hook) peer_hook(*peer, now);
     peer->Tick(now);
@@ -93,6 +94,7 @@ struct TransferTest : ::testing::Test {
   bool peer_started = false;
   std::function<void(zmodem::Engine&, uint32_t)> peer_hook;
   size_t delivered_to_peer = 0;
+  std::string to_peer;  // what the door sent the caller's program
   int status_calls = 0;
 };
 
@@ -222,6 +224,31 @@ TEST_F(TransferTest, UploadLargerThanTheLimitIsRefusedOrStopped) {
     EXPECT_EQ(testing::ScratchDir::Read(dir / "GAME2/PLAYER5.TRN"), "yesterday's orders");
     EXPECT_EQ(FilesBelow(dir.Path()), std::vector<std::string>{"GAME2/PLAYER5.TRN"});
   }
+}
+
+// With Zmodem's escaping on (KYDOOR_ZMODEM_ESCAPE) the caller's program gets
+// both files whole and no LF, DEL or 255 from the door: relays that change
+// them have nothing to change.
+TEST_F(TransferTest, EscapedTransfersPutNoLfDelOr255OnTheLine) {
+  std::string every_byte;
+  for (int i = 0; i < 256 * 4; ++i) every_byte += static_cast<char>(i);
+  const std::string result = every_byte + RandomBytes(20000, 3);
+  dir.Write("GAME1/PLAYER1.RST", result);
+  MemoryStore store;
+  peer = std::make_unique<zmodem::Receiver>(peer_settings, store);
+  TransferKit kit{line, screen, local, clock, false, true, {}, {}};
+  kit.zmodem_escape = true;
+  EXPECT_EQ(FileTransfer(kit).TransferFile(kProtocolZmodem, false, "GAME1\\PLAYER1.RST"), 0u);
+  EXPECT_EQ(store.stored, AsBytes(result));
+
+  const std::string orders = RandomBytes(5000, 4) + every_byte;
+  MemorySource source({MemoryFile{"ORDERS", AsBytes(orders)}});
+  peer = std::make_unique<zmodem::Sender>(peer_settings, source);
+  peer_started = false;
+  EXPECT_EQ(FileTransfer(kit).TransferFile(kProtocolZmodem, true, "GAME1\\PLAYER1.TRN"), 0u);
+  EXPECT_EQ(testing::ScratchDir::Read(dir / "GAME1/PLAYER1.TRN"), orders);
+  EXPECT_GT(to_peer.size(), result.size());
+  EXPECT_EQ(to_peer.find_first_of(std::string("\n\x7f\xff", 3)), std::string::npos);
 }
 
 TEST(UploadLimitTest, SettingRoomAndLine) {
@@ -360,13 +387,32 @@ TEST(TransferKitOfTest, FlowStatesFollowTheLineLayer) {
 }
 
 TEST(DoorZmodemSettingsTest, TheDoorsSetUp) {
-  const zmodem::Settings s = DoorZmodemSettings();
-  EXPECT_TRUE(s.crc32);
-  EXPECT_EQ(s.block_length, 1024);
-  EXPECT_EQ(s.finish_wait, 364u);
-  EXPECT_EQ(s.finish_tries, 3);
-  EXPECT_EQ(s.handshake_wait, 182u);  // 10 seconds
-  EXPECT_EQ(s.handshake_tries, 5);
+  for (const bool escape_all : {false, true}) {
+    const zmodem::Settings s = DoorZmodemSettings(escape_all);
+    EXPECT_TRUE(s.crc32);
+    EXPECT_EQ(s.block_length, 1024);
+    EXPECT_EQ(s.finish_wait, 364u);
+    EXPECT_EQ(s.finish_tries, 3);
+    EXPECT_EQ(s.handshake_wait, 182u);  // 10 seconds
+    EXPECT_EQ(s.handshake_tries, 5);
+    EXPECT_EQ(s.escape_all, escape_all);
+  }
+}
+
+TEST(DoorZmodemSettingsTest, EscapingAsTheSettingOrTheBoardSays) {
+  struct Case {
+    const char* value;
+    bool board_changes_bytes;
+    bool escape;
+  };
+  const Case cases[] = {
+      {nullptr, false, false}, {nullptr, true, true}, {"on", false, true},   {"off", true, false},
+      {"", true, true},        {"ON", false, false},  {"yes", true, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ZmodemEscapeSetting(c.value, c.board_changes_bytes), c.escape)
+        << (c.value ? c.value : "unset") << " " << c.board_changes_bytes;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,24 +74,83 @@ TEST(FrameWriterTest, EscapesTheUsualSetAndCrAfterAt) {
   EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + static_cast<long>(want_prefix.size())), want_prefix);
 }
 
-TEST(FrameWriterTest, EscapeAllControlsLeavesNoControlCharacterRaw) {
-  FrameWriter writer;
-  writer.SetEscapeMode({.controls = true});
-  std::vector<uint8_t> data(256);
-  for (int i = 0; i < 256; ++i) data[i] = static_cast<uint8_t>(i);
-  std::vector<uint8_t> out;
-  writer.AppendBinaryHeader(out, Header::AtPosition(kZdata, 0x11131810), true);
-  writer.AppendSubpacket(out, data, kZcrcw, true);
-  for (size_t i = 0; i < out.size(); ++i) {
-    if ((out[i] & 0x60) == 0) {
-      EXPECT_EQ(out[i], kZdle) << "raw control at " << i;
+// What each escaping makes of every byte value: the byte itself or ZDLE
+// and its escape, nothing a relay could change left raw anywhere in the
+// frame, and the reader gives the byte back.
+TEST(EscapingTest, EveryByteValueEncodesAsItsEscapingSaysAndDecodesBack) {
+  auto is_control = [](int b) { return (b & 0x60) == 0; };
+  struct Case {
+    const char* what;
+    Escaping escaping;
+    std::function<bool(int)> escaped;  // which bytes go out as ZDLE and an escape
+  };
+  const Case cases[] = {
+      {"usual", Escaping::kUsual,
+       [](int b) { return b == kZdle || (b & 0x7F) == 0x10 || (b & 0x7F) == kXon || (b & 0x7F) == kXoff; }},
+      {"controls", Escaping::kControls, is_control},
+      {"all", Escaping::kAll, [&](int b) { return is_control(b) || b == 0x7F || b == 0xFF; }},
+  };
+  for (const Case& c : cases) {
+    for (int value = 0; value < 256; ++value) {
+      SCOPED_TRACE(std::string(c.what) + " byte " + std::to_string(value));
+      const auto v = static_cast<uint8_t>(value);
+      FrameWriter writer;
+      writer.SetEscaping(c.escaping);
+      std::vector<uint8_t> out;
+      writer.AppendBinaryHeader(out, Header::AtPosition(kZdata, v * 0x01010101u), true);
+      const size_t data_at = out.size();
+      writer.AppendSubpacket(out, std::vector<uint8_t>{v}, kZcrcw, true);
+      const std::vector<uint8_t> want =
+          !c.escaped(value) ? std::vector<uint8_t>{v}
+                            : std::vector<uint8_t>{kZdle, v == 0x7F   ? kZrub0
+                                                          : v == 0xFF ? kZrub1
+                                                                      : static_cast<uint8_t>(v ^ 0x40)};
+      EXPECT_EQ(std::vector<uint8_t>(out.begin() + static_cast<long>(data_at),
+                                     out.begin() + static_cast<long>(data_at + want.size())),
+                want);
+      if (c.escaping != Escaping::kUsual) {
+        for (size_t i = 0; i < out.size(); ++i) {
+          if (out[i] == kZdle) continue;
+          EXPECT_FALSE(c.escaped(out[i])) << "raw " << int{out[i]} << " at " << i;
+        }
+      }
+      Recorder rec;
+      FrameReader reader;
+      reader.Feed(out, rec);
+      EXPECT_EQ(rec.events, (std::vector<std::string>{"header 10 " + std::to_string(v * 0x01010101u) + " 2",
+                                                      "subpacket 1 k"}));
     }
   }
-  Recorder rec;
-  FrameReader reader;
-  reader.Feed(out, rec);
-  ASSERT_EQ(rec.subpackets.size(), 1u);
-  EXPECT_EQ(rec.subpackets[0], data);
+}
+
+// Hex headers end CR LF, or with everything escaped CR and LF with its high
+// bit (as lrzsz ends them), so that no LF goes out; XON follows but after
+// ZACK and ZFIN.
+TEST(EscapingTest, HexHeaderEnds) {
+  struct Case {
+    Escaping escaping;
+    uint8_t type;
+    std::string_view end;
+  };
+  const Case cases[] = {
+      {Escaping::kUsual, kZrinit, "\r\n\x11"},
+      {Escaping::kControls, kZrpos, "\r\n\x11"},
+      {Escaping::kAll, kZrinit, "\r\x8a\x11"},
+      {Escaping::kAll, kZack, "2\r\x8a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int{c.type});
+    FrameWriter writer;
+    writer.SetEscaping(c.escaping);
+    std::vector<uint8_t> out;
+    writer.AppendHexHeader(out, Header::AtPosition(c.type, 0));
+    ASSERT_GE(out.size(), c.end.size());
+    EXPECT_EQ(std::string(out.end() - static_cast<long>(c.end.size()), out.end()), c.end);
+    Recorder rec;
+    FrameReader reader;
+    reader.Feed(out, rec);
+    EXPECT_EQ(rec.events, std::vector<std::string>{"header " + std::to_string(c.type) + " 0 0"});
+  }
 }
 
 struct FormCase {
@@ -230,15 +290,24 @@ TEST(FrameReaderTest, FlowControlBytesInsideFramesAreIgnored) {
   EXPECT_EQ(rec.events, (std::vector<std::string>{"header 10 5 1", "subpacket 3 h"}));
 }
 
+// The line end of a hex header that data follows, as peers write it and as
+// relays change it (LF into CR LF, CR into CR LF), is no part of the data.
 TEST(FrameReaderTest, HexHeaderWithDataSkipsItsLineEnd) {
-  FrameWriter writer;
-  std::vector<uint8_t> out;
-  writer.AppendHexHeader(out, Header::AtPosition(kZfile, 0));  // CR LF XON follow
-  writer.AppendSubpacket(out, Bytes(std::string_view("name\0" "12\0", 8)), kZcrcw, false);
-  Recorder rec;
-  FrameReader reader;
-  reader.Feed(out, rec);
-  EXPECT_EQ(rec.events, (std::vector<std::string>{"header 4 0 0", "subpacket 8 k"}));
+  for (const std::string_view end :
+       {"\r\n\x11", "\r\n", "\n", "\r\x8a", "\r\r\n\x11", "\r\r\x8a", "\r\n\n", "\r\n\x8a", ""}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(end)));
+    FrameWriter writer;
+    std::vector<uint8_t> out;
+    writer.AppendHexHeader(out, Header::AtPosition(kZfile, 0));
+    while (out.back() != '\r') out.pop_back();
+    out.pop_back();
+    out.insert(out.end(), end.begin(), end.end());
+    writer.AppendSubpacket(out, Bytes(std::string_view("name\0" "12\0", 8)), kZcrcw, false);
+    Recorder rec;
+    FrameReader reader;
+    reader.Feed(out, rec);
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"header 4 0 0", "subpacket 8 k"}));
+  }
 }
 
 TEST(FrameReaderTest, StrayFrameEndAndOtherBytes) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <random>
 
@@ -83,26 +85,137 @@ TEST(SessionTest, OnlyFileMissingEndsAtOnceWithoutTouchingTheLine) {
   EXPECT_TRUE(sender.Output().empty());
 }
 
-TEST(SessionTest, EscapeAllControlsBothWays) {
-  const auto data = RandomBytes(20000, 3);
-  for (const bool sender_asks : {false, true}) {
-    Settings s_settings, r_settings;
-    s_settings.escape_controls = sender_asks;
-    r_settings.escape_controls = !sender_asks;
-    Session session({{"X", data}}, s_settings, r_settings);
-    auto& [source, store, sender, receiver] = session;
-    bool raw_control = false;
-    bool started = false;
-    Wire(sender, receiver, 3000, [&](std::vector<uint8_t>& bytes, bool forward) {
-      for (uint8_t b : bytes) {
-        if (forward && started && (b & 0x60) == 0 && b != kZdle && b != '\r' && b != '\n' && b != kXon) {
-          raw_control = true;
-        }
+// What a board's relays do to the bytes between the door and the caller's
+// program: every LF of the door's output (and, with `both_ways`, of the
+// caller's) turned into CR LF, a 255 passed on undoubled to a telnet client
+// that takes it for IAC and eats the command it seems to start, and bit
+// errors at `ber`.
+class Relay {
+ public:
+  Relay(bool both_ways, double ber, uint32_t seed) : both_ways_(both_ways), rng_(seed), gap_(ber), next_(Gap()) {}
+
+  void Pass(std::vector<uint8_t>& bytes, bool from_door) {
+    if (from_door || both_ways_) bytes = LineFeedsToCrLf(bytes);
+    if (from_door) bytes = TelnetClient(bytes);
+    Noise(bytes);
+  }
+
+ private:
+  static std::vector<uint8_t> LineFeedsToCrLf(const std::vector<uint8_t>& bytes) {
+    std::vector<uint8_t> out;
+    for (const uint8_t b : bytes) {
+      if (b == '\n') out.push_back('\r');
+      out.push_back(b);
+    }
+    return out;
+  }
+  // IAC IAC is one 255; IAC WILL/WONT/DO/DONT eat an option byte too, IAC
+  // SB everything to IAC SE, any other IAC the byte after it.
+  std::vector<uint8_t> TelnetClient(const std::vector<uint8_t>& bytes) {
+    std::vector<uint8_t> out;
+    for (const uint8_t b : bytes) {
+      switch (iac_) {
+        case Iac::kData:
+          if (b == 255) iac_ = Iac::kCommand; else out.push_back(b);
+          break;
+        case Iac::kCommand:
+          if (b == 255) out.push_back(b);
+          iac_ = b >= 251 && b <= 254 ? Iac::kOption : b == 250 ? Iac::kSub : Iac::kData;
+          break;
+        case Iac::kOption: iac_ = Iac::kData; break;
+        case Iac::kSub: if (b == 255) iac_ = Iac::kSubIac; break;
+        case Iac::kSubIac: iac_ = b == 240 ? Iac::kData : Iac::kSub; break;
       }
-      started = true;  // "rz\r" goes out before any escaping is agreed
+    }
+    return out;
+  }
+  void Noise(std::vector<uint8_t>& bytes) {
+    for (auto& b : bytes) {
+      next_ -= 8;
+      while (next_ < 0) {
+        b ^= static_cast<uint8_t>(1 << ((next_ + 8) & 7));
+        next_ += 1 + Gap();
+      }
+    }
+  }
+  long Gap() { return gap_.p() >= 1.0 ? LONG_MAX / 2 : gap_(rng_); }
+
+  enum class Iac : uint8_t { kData, kCommand, kOption, kSub, kSubIac };
+  bool both_ways_;
+  std::mt19937 rng_;
+  std::geometric_distribution<long> gap_;
+  long next_;
+  Iac iac_ = Iac::kData;
+};
+
+// Relays that change bytes carry files both ways once the door escapes
+// everything (and asks the caller's program to escape control
+// characters), also with noise on the line; without it they wreck them.
+TEST(EscapeTest, RelaysThatChangeBytesCarryFilesWithEverythingEscaped) {
+  std::vector<uint8_t> data(256 * 8);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i);
+  for (const char* run : {"\xff\xff\xff\xff\xff\xff", "\n\n\n\n", "\r\n\r\n\r\n", "\xff\xfb\x01\xff\xfa"}) {
+    data.insert(data.end(), run, run + std::strlen(run));
+  }
+  const auto random = RandomBytes(40000, 21);
+  data.insert(data.end(), random.begin(), random.end());
+  struct Case {
+    const char* what;
+    bool door_sends;
+    bool escape_all;
+    double ber;
+    bool arrives;
+  };
+  const Case cases[] = {
+      {"download", true, true, 0, true},
+      {"download, noise", true, true, 1e-5, true},
+      {"download, more noise", true, true, 1e-4, true},
+      {"upload", false, true, 0, true},
+      {"upload, noise", false, true, 1e-4, true},
+      {"download, nothing escaped", true, false, 0, false},
+      {"upload, nothing escaped", false, false, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Settings door;
+    door.escape_all = c.escape_all;
+    Session session({{"E", data}}, c.door_sends ? door : Settings{}, c.door_sends ? Settings{} : door);
+    auto& [source, store, sender, receiver] = session;
+    Relay relay(true, c.ber, 77);
+    Wire(sender, receiver, 1152, [&](std::vector<uint8_t>& bytes, bool forward) {
+      relay.Pass(bytes, forward == c.door_sends);
+    }).Run(20000);
+    EXPECT_EQ(receiver.status() == 0 && store.stored == data, c.arrives);
+    if (c.arrives) {
+      EXPECT_EQ(sender.status(), 0u);
+    }
+  }
+}
+
+// With everything escaped the door's output holds no LF, 0x7F or 0xFF,
+// and no control character but ZDLE, and CR and XON after hex headers.
+TEST(EscapeTest, NothingARelayChangesGoesOut) {
+  std::vector<uint8_t> data(256 * 40);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7);
+  for (const bool door_sends : {true, false}) {
+    SCOPED_TRACE(door_sends ? "sending" : "receiving");
+    Settings door;
+    door.escape_all = true;
+    Session session({{"E", data}}, door_sends ? door : Settings{}, door_sends ? Settings{} : door);
+    auto& [source, store, sender, receiver] = session;
+    std::vector<uint8_t> out;
+    Wire(sender, receiver, 3000, [&](std::vector<uint8_t>& bytes, bool forward) {
+      if (forward == door_sends) out.insert(out.end(), bytes.begin(), bytes.end());
     }).Run();
-    EXPECT_EQ(*store.stored, data);
-    EXPECT_FALSE(raw_control) << sender_asks;
+    ASSERT_EQ(store.stored, data);
+    for (size_t i = 0; i < out.size(); ++i) {
+      const uint8_t b = out[i];
+      if ((b & 0x60) != 0 && b != 0x7F && b != 0xFF) continue;
+      const bool after_hex = i >= 15 && out[i - 15] == 'B' && out[i - 16] == kZdle;
+      EXPECT_TRUE(b == kZdle || (b == '\r' && (after_hex || i == 2)) || (b == kXon && out[i - 1] == 0x8A) ||
+                  (b == 0x8A && out[i - 1] == '\r'))
+          << "raw " << int{b} << " at " << i;
+    }
   }
 }
 
