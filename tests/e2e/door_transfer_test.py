@@ -65,6 +65,31 @@ class DoorTransferTest(DoorTestCase):
         self.assertEqual(missed[4], 0)
         self.assertEqual(missed[0], 1)
 
+    def test_everything_escaped_for_relays_that_change_bytes(self):
+        """KYDOOR_ZMODEM_ESCAPE=on: hex headers end CR and 0x8A, no LF; the
+        door's ZRINIT asks for escaped control characters (ESCCTL)."""
+        result = bytes(range(256)) * 40 + os.urandom(20000)
+        self.write("GAME2/PLAYER5.RST", result)
+        caller = self.start("Ann Example", environment={"KYDOOR_ZMODEM_ESCAPE": "on"})
+        self.enter_menu(caller)
+        caller.type(b"D\r")
+        caller.answer(GAME_PROMPT, b"2\r")
+        caller.expect(b"rz\r**\x18B00000000000000\r\x8a")
+        self.assertEqual(self.caller_program(caller, "rz", "-q", "-y")[0], 0)
+        self.assertEqual(self.read("caller/PLAYER5.RST"), result)
+        caller.expect(MENU_PROMPT)
+        orders = bytes(range(256)) * 10
+        self.write("caller/orders.trn", orders)
+        caller.type(b"U\r")
+        caller.answer(GAME_PROMPT, b"2\r")
+        caller.expect(b"**\x18B0100000063")  # CANFDX, CANOVIO, CANFC32 and ESCCTL
+        self.assertEqual(self.caller_program(caller, "sz", "-q", "orders.trn")[0], 0)
+        caller.expect(b" Press RETURN to Continue....")
+        caller.type(b"\r")
+        caller.expect(MENU_PROMPT)
+        self.quit(caller)
+        self.assertEqual(self.read("GAME2/PLAYER5.TRN"), orders)
+
     @unittest.skipUnless(HAVE_NPM, "npm is not installed")
     def test_empty_result_file_reaches_browser_terminals(self):
         self.write("GAME2/PLAYER5.RST", b"")

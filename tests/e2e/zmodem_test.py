@@ -1,7 +1,8 @@
 """kyzm against lrzsz (sz, rz): both directions, file sizes, 8 KiB subpackets,
 escaped control characters, resume, cancel, missing files, refused remote
-commands, hostile announced names, and line noise through the zbench
-simulator when it is at hand."""
+commands, hostile announced names, everything escaped through a relay that
+changes bytes, and line noise through the zbench simulator when it is at
+hand; kyzm to the npm Zmodem libraries."""
 import os
 import subprocess
 import sys
@@ -18,11 +19,13 @@ CAN = b"\x18" * 8
 class Relay(threading.Thread):
     """Copies one process's output to another's input, counting the bytes;
     `inject` (offset, bytes) puts bytes on the line once that many went by,
-    and then stops the copy."""
+    and then stops the copy; `change` turns each piece read into what is
+    passed on."""
 
-    def __init__(self, src, dst, inject=None):
+    def __init__(self, src, dst, inject=None, change=None):
         super().__init__(daemon=True)
         self.src, self.dst, self.inject, self.count = src, dst, inject, 0
+        self.change = change or (lambda data: data)
 
     def run(self):
         try:
@@ -35,7 +38,7 @@ class Relay(threading.Thread):
                     self.dst.flush()
                     self.count = self.inject[0]
                     return
-                self.dst.write(data)
+                self.dst.write(self.change(data))
                 self.dst.flush()
                 self.count += len(data)
         except (BrokenPipeError, OSError):
@@ -47,16 +50,17 @@ class Relay(threading.Thread):
                 pass
 
 
-def transfer(send_cmd, send_cwd, recv_cmd, recv_cwd, timeout=60, forward=None, backward=None):
+def transfer(send_cmd, send_cwd, recv_cmd, recv_cwd, timeout=60, forward=None, backward=None, changes=(None, None)):
     """Runs a sender against a receiver; returns (send rc, recv rc, bytes
     forward, send stderr, recv stderr). A side still running when the other
-    has ended and `timeout` has passed is killed (rc None)."""
+    has ended and `timeout` has passed is killed (rc None). `changes` are
+    what the line does to the bytes forward and backward (see Relay)."""
     s = subprocess.Popen(send_cmd, cwd=send_cwd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                          stderr=subprocess.PIPE)
     r = subprocess.Popen(recv_cmd, cwd=recv_cwd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                          stderr=subprocess.PIPE)
-    fwd = Relay(s.stdout, r.stdin, forward)
-    back = Relay(r.stdout, s.stdin, backward)
+    fwd = Relay(s.stdout, r.stdin, forward, changes[0])
+    back = Relay(r.stdout, s.stdin, backward, changes[1])
     fwd.start()
     back.start()
     rcs = []
@@ -80,6 +84,54 @@ def transfer(send_cmd, send_cwd, recv_cmd, recv_cwd, timeout=60, forward=None, b
                 pass
     send_rc, recv_rc = (rcs[1], rcs[0]) if forward or backward else (rcs[0], rcs[1])
     return send_rc, recv_rc, fwd.count, errs[0], errs[1]
+
+
+def line_feeds_to_cr_lf(data):
+    """A relay that turns every LF into CR LF."""
+    return data.replace(b"\n", b"\r\n")
+
+
+class TelnetClient:
+    """What a caller's telnet client makes of output that the board's relay
+    passed on with 255 single: IAC IAC is one 255; IAC WILL, WONT, DO or
+    DONT eats the option byte after it, IAC SB everything up to IAC SE, any
+    other IAC the byte after it."""
+
+    def __init__(self):
+        self.state = "data"
+
+    def __call__(self, data):
+        out = bytearray()
+        for b in data:
+            if self.state == "data":
+                if b == 255:
+                    self.state = "iac"
+                else:
+                    out.append(b)
+            elif self.state == "iac":
+                if b == 255:
+                    out.append(b)
+                self.state = "option" if 251 <= b <= 254 else "sb" if b == 250 else "data"
+            elif self.state == "option":
+                self.state = "data"
+            elif self.state == "sb":
+                self.state = "sb-iac" if b == 255 else "sb"
+            else:
+                self.state = "data" if b == 240 else "sb"
+        return bytes(out)
+
+
+def board_relay():
+    """The door's output on its way to the caller: LF into CR LF, 255 left
+    single, then the caller's telnet client."""
+    client = TelnetClient()
+    return lambda data: client(line_feeds_to_cr_lf(data))
+
+
+# Every byte value, runs of 255, LF and CR LF, and what a telnet client
+# takes for commands.
+AWKWARD = (bytes(range(256)) * 4 + b"\xff" * 2000 + b"\n" * 2000 + b"\r\n" * 2000
+           + b"\xff\xfb\x01\xff\xfa\x18\xff\xf0" * 50)
 
 
 class ZmodemInteropTest(ScratchTestCase):
@@ -192,6 +244,38 @@ class ZmodemInteropTest(ScratchTestCase):
         self.assertEqual(p.returncode, 2)
 
 
+class RelayThatChangesBytesTest(ScratchTestCase):
+    """kyzm --escape-all (the door's KYDOOR_ZMODEM_ESCAPE=on) through a
+    board whose relay turns every LF into CR LF both ways and leaves 255
+    single before the caller's telnet client: files arrive byte-exact from
+    and to sz and rz; without the escaping they do not."""
+
+    def setUp(self):
+        super().setUp()
+        self.data = AWKWARD + os.urandom(200000) + AWKWARD
+        self.write("send/f.bin", self.data)
+        os.makedirs(self.path("recv"))
+
+    def download(self, escape, timeout=60):
+        return transfer([KYZM] + escape + ["send", "f.bin"], self.path("send"), ["rz", "-q", "-y"],
+                        self.path("recv"), timeout=timeout, changes=(board_relay(), line_feeds_to_cr_lf))
+
+    def test_download_and_upload_arrive_whole(self):
+        sr, rr, _, serr, rerr = self.download(["--escape-all"])
+        self.assertEqual((sr, rr), (0, 0), serr + rerr)
+        self.assertEqual(self.read("recv/f.bin"), self.data)
+        sr, rr, _, serr, rerr = transfer(["sz", "-q", "f.bin"], self.path("send"),
+                                         [KYZM, "--escape-all", "recv", "got.trn"], self.path("recv"),
+                                         changes=(line_feeds_to_cr_lf, board_relay()))
+        self.assertEqual((sr, rr), (0, 0), serr + rerr)
+        self.assertEqual(self.read("recv/got.trn"), self.data)
+
+    def test_without_escaping_the_download_fails(self):
+        sr, rr, _, _, _ = self.download([], timeout=30)
+        arrived = os.path.exists(self.path("recv/f.bin")) and self.read("recv/f.bin") == self.data
+        self.assertFalse(sr == 0 and rr == 0 and arrived)
+
+
 @unittest.skipUnless(HAVE_NPM, "npm is not installed")
 class BrowserTerminalTest(ScratchTestCase):
     """kyzm sends to the Zmodem libraries of terminals in a web browser."""
@@ -211,6 +295,19 @@ class BrowserTerminalTest(ScratchTestCase):
                     self.assertEqual((sr, rr), (0, 0), serr + rerr)
                     self.assertEqual(os.listdir(folder), ["f.bin"])
                     self.assertEqual(self.read(os.path.join(folder, "f.bin")), data)
+
+    def test_zmodem2_takes_escaped_files_through_a_relay_that_changes_bytes(self):
+        """zmodem.js does not: it undoes an escape by taking 64 off the byte
+        after ZDLE, which ZRUB0 and ZRUB1 (DEL and 255, in data, headers
+        and CRCs alike) do not survive."""
+        data = AWKWARD + os.urandom(20000)
+        self.write("send/f.bin", data)
+        os.makedirs(self.path("recv"))
+        sr, rr, _, serr, rerr = transfer([KYZM, "--escape-all", "send", "f.bin"], self.path("send"),
+                                         npm_receiver("zmodem2"), self.path("recv"), timeout=30,
+                                         changes=(board_relay(), line_feeds_to_cr_lf))
+        self.assertEqual((sr, rr), (0, 0), serr + rerr)
+        self.assertEqual(self.read("recv/f.bin"), data)
 
 
 @unittest.skipUnless(os.path.exists(ZBENCH), "the zbench line simulator is not at hand")
