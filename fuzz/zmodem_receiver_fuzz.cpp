@@ -48,9 +48,11 @@ void CheckOnlyTarget(const std::string& root) {
 // so that the fuzzer reaches file offers, data, ends of file and commands.
 // Each step: a type byte, four position bytes, a length byte, that many
 // data bytes; bit 5 of the type byte adds a data subpacket, bits 6-7 pick
-// the header form and frame end.
+// the header form and frame end. Bit 2 of the first byte escapes everything
+// (DEL and 255 as ZRUB0 and ZRUB1, hex headers ending CR 0x8A).
 std::vector<uint8_t> Script(const uint8_t* data, size_t size) {
   ky::zmodem::FrameWriter writer;
+  writer.SetEscaping((data[0] & 4) ? ky::zmodem::Escaping::kAll : ky::zmodem::Escaping::kUsual);
   std::vector<uint8_t> out;
   size_t at = 1;
   while (at + 6 <= size) {
@@ -84,6 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool made = [] { return mkdir((root + "/in").c_str(), 0700) == 0; }();
   if (!made) abort();
   unlink((root + "/in/TARGET.TRN").c_str());
+  // Bit 1 of the first byte: the receiver of a door with
+  // KYDOOR_ZMODEM_ESCAPE=on.
+  ky::zmodem::Settings settings;
+  settings.escape_all = size > 0 && (data[0] & 2);
   std::vector<uint8_t> scripted;
   if (size > 0 && (data[0] & 1)) {
     scripted = Script(data, size);
@@ -92,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   {
     ky::zmodem::DiskFileStore store(root + "/in/TARGET.TRN");
-    ky::zmodem::Receiver receiver(ky::zmodem::Settings{}, store);
+    ky::zmodem::Receiver receiver(settings, store);
     uint32_t now = 0;
     receiver.Start(now);
     // The first byte of each chunk also moves the clock, so timeouts happen too.

@@ -28,6 +28,26 @@ class DoorTransferTest(DoorTestCase):
                              stderr=subprocess.PIPE, timeout=30)
         return run.returncode, run.stderr
 
+    def download(self, caller, opening):
+        """D for game 2 with rz on the caller's end once the door's transfer
+        opens with `opening`; then back at the menu."""
+        caller.type(b"D\r")
+        caller.answer(GAME_PROMPT, b"2\r")
+        caller.expect(opening)
+        self.assertEqual(self.caller_program(caller, "rz", "-q", "-y")[0], 0)
+        caller.expect(MENU_PROMPT)
+
+    def upload(self, caller, name, zrinit):
+        """U for game 2 with sz sending the caller's file `name` once the
+        door's ZRINIT begins with `zrinit`; then back at the menu."""
+        caller.type(b"U\r")
+        caller.answer(GAME_PROMPT, b"2\r")
+        caller.expect(zrinit)
+        self.assertEqual(self.caller_program(caller, "sz", "-q", name)[0], 0)
+        caller.expect(b" Press RETURN to Continue....\r\n" + b" " * 27 + b"\x1b[8m          \x1b[10D")
+        caller.type(b"\r")
+        caller.expect(MENU_PROMPT)
+
     def test_download_upload_and_the_night_after(self):
         result = os.urandom(20000)
         self.write("GAME2/PLAYER5.RST", result)
@@ -35,24 +55,14 @@ class DoorTransferTest(DoorTestCase):
         caller = self.start("Ann Example")
         self.enter_menu(caller)
 
-        caller.type(b"D\r")
-        caller.answer(GAME_PROMPT, b"2\r")
         # What was still queued for the caller when the transfer began is
         # flushed with the line; the transfer opens with "rz" and CR.
-        caller.expect(b"rz\r")
-        self.assertEqual(self.caller_program(caller, "rz", "-q", "-y")[0], 0)
+        self.download(caller, b"rz\r")
         self.assertEqual(self.read("caller/PLAYER5.RST"), result)
-        caller.expect(MENU_PROMPT)
 
         orders = os.urandom(3000)
         self.write("caller/my orders.trn", orders)
-        caller.type(b"U\r")
-        caller.answer(GAME_PROMPT, b"2\r")
-        caller.expect(b"**\x18B01")  # the door's ZRINIT
-        self.assertEqual(self.caller_program(caller, "sz", "-q", "my orders.trn")[0], 0)
-        caller.expect(b" Press RETURN to Continue....\r\n" + b" " * 27 + b"\x1b[8m          \x1b[10D")
-        caller.type(b"\r")
-        caller.expect(MENU_PROMPT)
+        self.upload(caller, "my orders.trn", b"**\x18B01")
         self.quit(caller)
         self.assertEqual(self.read("GAME2/PLAYER5.TRN"), orders)
         self.assertEqual(sorted(os.listdir(self.path("GAME2"))), ["PLAYER5.RST", "PLAYER5.TRN"])
@@ -72,21 +82,11 @@ class DoorTransferTest(DoorTestCase):
         self.write("GAME2/PLAYER5.RST", result)
         caller = self.start("Ann Example", environment={"KYDOOR_ZMODEM_ESCAPE": "on"})
         self.enter_menu(caller)
-        caller.type(b"D\r")
-        caller.answer(GAME_PROMPT, b"2\r")
-        caller.expect(b"rz\r**\x18B00000000000000\r\x8a")
-        self.assertEqual(self.caller_program(caller, "rz", "-q", "-y")[0], 0)
+        self.download(caller, b"rz\r**\x18B00000000000000\r\x8a")
         self.assertEqual(self.read("caller/PLAYER5.RST"), result)
-        caller.expect(MENU_PROMPT)
         orders = bytes(range(256)) * 10
         self.write("caller/orders.trn", orders)
-        caller.type(b"U\r")
-        caller.answer(GAME_PROMPT, b"2\r")
-        caller.expect(b"**\x18B0100000063")  # CANFDX, CANOVIO, CANFC32 and ESCCTL
-        self.assertEqual(self.caller_program(caller, "sz", "-q", "orders.trn")[0], 0)
-        caller.expect(b" Press RETURN to Continue....")
-        caller.type(b"\r")
-        caller.expect(MENU_PROMPT)
+        self.upload(caller, "orders.trn", b"**\x18B0100000063")  # CANFDX, CANOVIO, CANFC32 and ESCCTL
         self.quit(caller)
         self.assertEqual(self.read("GAME2/PLAYER5.TRN"), orders)
 

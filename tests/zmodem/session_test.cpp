@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -86,16 +85,15 @@ TEST(SessionTest, OnlyFileMissingEndsAtOnceWithoutTouchingTheLine) {
 }
 
 // What a board's relays do to the bytes between the door and the caller's
-// program: every LF of the door's output (and, with `both_ways`, of the
-// caller's) turned into CR LF, a 255 passed on undoubled to a telnet client
-// that takes it for IAC and eats the command it seems to start, and bit
-// errors at `ber`.
+// program: every LF turned into CR LF both ways, a 255 of the door's passed
+// on undoubled to a telnet client that takes it for IAC and eats the command
+// it seems to start, and bit errors at `ber`.
 class Relay {
  public:
-  Relay(bool both_ways, double ber, uint32_t seed) : both_ways_(both_ways), rng_(seed), gap_(ber), next_(Gap()) {}
+  Relay(double ber, uint32_t seed) : noisy_(ber > 0), rng_(seed), gap_(noisy_ ? ber : 0.5), next_(gap_(rng_)) {}
 
   void Pass(std::vector<uint8_t>& bytes, bool from_door) {
-    if (from_door || both_ways_) bytes = LineFeedsToCrLf(bytes);
+    bytes = LineFeedsToCrLf(bytes);
     if (from_door) bytes = TelnetClient(bytes);
     Noise(bytes);
   }
@@ -130,18 +128,17 @@ class Relay {
     return out;
   }
   void Noise(std::vector<uint8_t>& bytes) {
+    if (!noisy_) return;
     for (auto& b : bytes) {
       next_ -= 8;
       while (next_ < 0) {
         b ^= static_cast<uint8_t>(1 << ((next_ + 8) & 7));
-        next_ += 1 + Gap();
+        next_ += 1 + gap_(rng_);
       }
     }
   }
-  long Gap() { return gap_.p() >= 1.0 ? LONG_MAX / 2 : gap_(rng_); }
-
   enum class Iac : uint8_t { kData, kCommand, kOption, kSub, kSubIac };
-  bool both_ways_;
+  bool noisy_;
   std::mt19937 rng_;
   std::geometric_distribution<long> gap_;
   long next_;
@@ -181,7 +178,7 @@ TEST(EscapeTest, RelaysThatChangeBytesCarryFilesWithEverythingEscaped) {
     door.escape_all = c.escape_all;
     Session session({{"E", data}}, c.door_sends ? door : Settings{}, c.door_sends ? Settings{} : door);
     auto& [source, store, sender, receiver] = session;
-    Relay relay(true, c.ber, 77);
+    Relay relay(c.ber, 77);
     Wire(sender, receiver, 1152, [&](std::vector<uint8_t>& bytes, bool forward) {
       relay.Pass(bytes, forward == c.door_sends);
     }).Run(20000);
