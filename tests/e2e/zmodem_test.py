@@ -320,6 +320,8 @@ class ZmodemNoiseTest(ScratchTestCase):
             "kyzm-rz": (KYZM + " send {file}", "rz -q -y"),
             "sz-kyzm": ("sz -q {file}", KYZM + " recv {name}"),
             "kyzm-kyzm": (KYZM + " send {file}", KYZM + " recv {name}"),
+            "kyzmescaping-rz": (KYZM + " --escape-all send {file}", "rz -q -y"),
+            "sz-kyzmescaping": ("sz -q {file}", KYZM + " --escape-all recv {name}"),
         }
         runs = []
         for label, (send, recv) in pairs.items():
