@@ -189,7 +189,8 @@ TransferKit TransferKitOf(Kit& kit) {
                      .refresh = kit.refresh,
                      .delay = kit.delay,
                      .max_upload = UploadLimitSetting(std::getenv("KYDOOR_MAX_UPLOAD")),
-                     // The drop file's word on the board goes in place of false.
+                     // Unset, off: no drop file marks a board that changes
+                     // bytes yet (ENiGMA½'s DOOR32.SYS is to).
                      .zmodem_escape = ZmodemEscapeSetting(std::getenv("KYDOOR_ZMODEM_ESCAPE"), false),
                      .activity = &kit.activity};
 }
