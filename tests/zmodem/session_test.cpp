@@ -208,9 +208,10 @@ TEST(EscapeTest, NothingARelayChangesGoesOut) {
     for (size_t i = 0; i < out.size(); ++i) {
       const uint8_t b = out[i];
       if ((b & 0x60) != 0 && b != 0x7F && b != 0xFF) continue;
-      const bool after_hex = i >= 15 && out[i - 15] == 'B' && out[i - 16] == kZdle;
-      EXPECT_TRUE(b == kZdle || (b == '\r' && (after_hex || i == 2)) || (b == kXon && out[i - 1] == 0x8A) ||
-                  (b == 0x8A && out[i - 1] == '\r'))
+      const bool ends_hex = i >= 16 && out[i - 15] == 'B' && out[i - 16] == kZdle;
+      const uint8_t before = i > 0 ? out[i - 1] : 0;
+      EXPECT_TRUE(b == kZdle || (b == '\r' && (ends_hex || i == 2)) || (b == kXon && before == 0x8A) ||
+                  (b == 0x8A && before == '\r'))
           << "raw " << int{b} << " at " << i;
     }
   }
