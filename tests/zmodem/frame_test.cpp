@@ -119,6 +119,8 @@ TEST(EscapingTest, EveryByteValueEncodesAsItsEscapingSaysAndDecodesBack) {
       reader.Feed(out, rec);
       EXPECT_EQ(rec.events, (std::vector<std::string>{"header 10 " + std::to_string(v * 0x01010101u) + " 2",
                                                       "subpacket 1 k"}));
+      ASSERT_EQ(rec.subpackets.size(), 1u);
+      EXPECT_EQ(rec.subpackets[0], std::vector<uint8_t>{v});
     }
   }
 }
@@ -136,7 +138,7 @@ TEST(EscapingTest, HexHeaderEnds) {
       {Escaping::kUsual, kZrinit, "\r\n\x11"},
       {Escaping::kControls, kZrpos, "\r\n\x11"},
       {Escaping::kAll, kZrinit, "\r\x8a\x11"},
-      {Escaping::kAll, kZack, "2\r\x8a"},
+      {Escaping::kAll, kZack, "\r\x8a"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int{c.type});
