@@ -79,4 +79,8 @@ void PlaceCaller(CallerInfo& caller) {
   caller.LocalMode = caller.Place.kind == CallerPlace::Kind::kLocal;
 }
 
+bool RelayChangesBytes(const CallerInfo& caller) {
+  return caller.Door32File && caller.TelnetLine && caller.LineDescriptor && *caller.LineDescriptor < 0;
+}
+
 }  // namespace ky

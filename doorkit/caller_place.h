@@ -23,6 +23,11 @@ CallerPlace DecideCallerPlace(const CallerInfo& caller, std::string_view kydoor_
 // True when `fd` is an open socket or terminal.
 bool CarriesLine(int fd);
 
+// DOOR32.SYS line type 2 with a negative handle: the board runs the door
+// on a pseudo-terminal behind a telnet relay of its own that changes bytes
+// on the way (LF to CR LF, 255 left single), so Zmodem must escape them.
+bool RelayChangesBytes(const CallerInfo& caller);
+
 // Decides the caller's place with this run's KYDOOR_LINE and descriptors
 // and stores it in caller.Place, with LocalMode to match.
 void PlaceCaller(CallerInfo& caller);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "doorkit/caller_place.h"
 #include "platform/files/dos_path.h"
 #include "zmodem/disk_files.h"
 #include "zmodem/driver.h"
@@ -189,9 +190,8 @@ TransferKit TransferKitOf(Kit& kit) {
                      .refresh = kit.refresh,
                      .delay = kit.delay,
                      .max_upload = UploadLimitSetting(std::getenv("KYDOOR_MAX_UPLOAD")),
-                     // Unset, off: no drop file marks a board that changes
-                     // bytes yet (ENiGMA½'s DOOR32.SYS is to).
-                     .zmodem_escape = ZmodemEscapeSetting(std::getenv("KYDOOR_ZMODEM_ESCAPE"), false),
+                     .zmodem_escape = ZmodemEscapeSetting(std::getenv("KYDOOR_ZMODEM_ESCAPE"),
+                                                          RelayChangesBytes(kit.caller)),
                      .activity = &kit.activity};
 }
 

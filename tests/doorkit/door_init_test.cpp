@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "doorkit/caller_place.h"
 #include "doorkit/status_layout.h"
 #include "fakes/descriptor_pair.h"
 #include "fakes/drop_file_samples.h"
@@ -287,8 +288,10 @@ TEST_F(DoorInitTest, EachBoardsDropFilePlacesTheCaller) {
     std::string name;
     Kind kind;
     std::string node;
+    bool relay_changes_bytes = false;
   } cases[] = {
-      {testing::kEnigmaDoor32, testing::kEnigmaDoor32.bytes, "/3", {}, "Demo Person", Kind::kStandardStreams, "3"},
+      {testing::kEnigmaDoor32, testing::kEnigmaDoor32.bytes, "/3", {}, "Demo Person", Kind::kStandardStreams, "3",
+       true},
       {testing::kEnigmaDorInfo, testing::kEnigmaDorInfo.bytes, "/Ra", {"/F"}, "DEMO DEMO", Kind::kStandardStreams,
        "1"},
       {testing::kSynchronetSocketDoor32, with_line_2(testing::kSynchronetSocketDoor32), "/3", {}, "Demo Person",
@@ -317,6 +320,7 @@ TEST_F(DoorInitTest, EachBoardsDropFilePlacesTheCaller) {
     EXPECT_EQ(caller_.LocalMode, c.kind == Kind::kLocal);
     EXPECT_EQ(NodeText(caller_), c.node);
     EXPECT_EQ(caller_.Place.descriptor, c.kind == Kind::kDescriptor ? socket.first.Get() : -1);
+    EXPECT_EQ(RelayChangesBytes(caller_), c.relay_changes_bytes);
   }
 }
 
