@@ -1,6 +1,6 @@
 #include "door/empire_table.h"
 
-#include "door/shown_text.h"
+#include "platform/text/text_helpers.h"
 #include "registry/faction_names.h"
 
 namespace ky {

@@ -14,7 +14,7 @@ namespace ky {
 std::string EmpireRow(int empire, std::string_view player);
 
 // Header, eleven rows with DisplayName of each empire (shown safely, see
-// shown_text.h) and the closing line.
+// text_helpers.h) and the closing line.
 ScreenText EmpireTable(const PlayerNameRecord& names, const PlayerOptionRecord& options, bool alias_off);
 
 }  // namespace ky

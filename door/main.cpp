@@ -11,7 +11,6 @@
 #include "door/door_texts.h"
 #include "door/local_log.h"
 #include "door/registry_wait.h"
-#include "door/shown_text.h"
 #include "door/usage.h"
 #include "doorkit/charset_choice.h"
 #include "doorkit/door_exit.h"
@@ -26,6 +25,7 @@
 #include "monitor/monitor_keyboard.h"
 #include "monitor/monitor_server.h"
 #include "platform/process/runtime_error.h"
+#include "platform/text/text_helpers.h"
 
 namespace {
 

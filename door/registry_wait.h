@@ -10,7 +10,7 @@ namespace ky {
 
 // The caller's line while a wait lasts longer than kTellAfterSeconds.
 inline constexpr const char* kGamesBeingUpdated =
-    " The games are being updated right now.  The door will go on as soon as that is done...";
+    " The games are being updated right now.  The door goes on when that is done...";
 
 class RegistryWait final : public LockWait {
  public:

@@ -60,7 +60,7 @@ void DownloadResultFile(Door& door) {
   ClearScreen(kit);
   SendLine(kit, "  ");
   SendLine(kit, "Get ready to receive your PLAYER" + std::to_string(empire) + ".RST file via Z-Modem.");
-  TransferFile(kit, kProtocolZmodem, false, path);
+  TransferFile(kit, false, path);
   BlankLine(kit);
 }
 
@@ -74,7 +74,7 @@ void UploadTurnFile(Door& door) {
   SendLine(kit, "Start sending PLAYER" + std::to_string(empire) + ".TRN file now via Z-Modem.");
   SendLine(kit, "After the transfer is over, you may have to hit ENTER once or twice");
   SendLine(kit, "to get back to the menu. ");
-  TransferFile(kit, kProtocolZmodem, true, TurnFileName(*game, empire));
+  TransferFile(kit, true, TurnFileName(*game, empire));
   BlankLine(kit);
   SendLine(kit, " Press RETURN to Continue....");
   SendText(kit, std::string(27, ' '));
@@ -90,7 +90,7 @@ void DownloadArchive(Door& door) {
   ClearScreen(kit);
   SendLine(kit, "  ");
   SendLine(kit, " Get ready to receive the KS300.ZIP file via Z-Modem.");
-  TransferFile(kit, kProtocolZmodem, false, door.call.archive_dir + "KS300.ZIP");
+  TransferFile(kit, false, door.call.archive_dir + "KS300.ZIP");
   BlankLine(kit);
 }
 

@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
 
 #include "platform/console/utf8.h"
+#include "platform/text/text_helpers.h"
 
 namespace ky {
 
@@ -15,12 +15,7 @@ namespace {
 
 // Control bytes become "?", so that an event is always one line and never
 // moves a terminal that shows the log.
-std::string LogText(std::string text) {
-  for (char& c : text) {
-    if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) c = '?';
-  }
-  return Cp437ToUtf8(text);
-}
+std::string LogText(const std::string& text) { return Cp437ToUtf8(ShownText(text)); }
 
 }  // namespace
 

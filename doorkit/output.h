@@ -10,6 +10,10 @@
 
 namespace ky {
 
+// The widest line the door writes to the caller: the 80th column would move
+// the cursor of many terminals to the next line on its own.
+inline constexpr size_t kCallerTextWidth = 79;
+
 void SendText(Kit& kit, std::string_view text);
 // The text, then a line end (CR LF) on both sides.
 void SendLine(Kit& kit, std::string_view text);

@@ -11,7 +11,9 @@
 #include <utility>
 
 #include "doorkit/caller_place.h"
+#include "doorkit/output.h"
 #include "platform/files/dos_path.h"
+#include "platform/text/text_helpers.h"
 #include "zmodem/disk_files.h"
 #include "zmodem/driver.h"
 #include "zmodem/link.h"
@@ -54,25 +56,31 @@ uint64_t FreeSpaceFor(const std::string& path) {
 
 // The engine's FileStore as the door gives it: each announced file is
 // stored at the door's path, whatever it was called, if it fits its room.
+// What it found out goes to `outcome`, for the caller, the screen and the log.
 class UploadStore final : public zmodem::FileStore {
  public:
-  UploadStore(const std::string& path, uint64_t limit, uint64_t& room) : path_(path), limit_(limit), room_(room) {}
+  UploadStore(const std::string& path, uint64_t limit, UploadOutcome& outcome)
+      : path_(path), limit_(limit), outcome_(outcome) {}
 
   uint32_t Open(const zmodem::FileInfo& offered) override {
     shown_name_ = path_;
     store_.emplace(path_);
-    room_ = UploadRoom(limit_, FreeSpaceFor(store_->target()));
-    written_ = 0;
-    if (offered.size_known && offered.size > room_) return zmodem::kStatusTooLarge;
-    return store_->Open(offered);
+    outcome_.room = UploadRoom(limit_, FreeSpaceFor(store_->target()));
+    // Of a batch, the last file offered is the one that counts.
+    outcome_.arrived = 0;
+    outcome_.refused = offered.size_known && offered.size > outcome_.room;
+    if (outcome_.refused) return zmodem::kStatusTooLarge;
+    const uint32_t status = store_->Open(offered);
+    outcome_.refused = status != 0;
+    return status;
   }
   uint32_t Write(std::span<const uint8_t> bytes) override {
-    if (!store_) return 103;
-    written_ += bytes.size();
-    if (written_ > room_) return zmodem::kStatusTooLarge;
+    if (!store_) return zmodem::kStatusFileNotOpen;
+    outcome_.arrived += bytes.size();
+    if (outcome_.arrived > outcome_.room) return zmodem::kStatusTooLarge;
     return store_->Write(bytes);
   }
-  uint32_t Commit() override { return store_ ? store_->Commit() : 103; }
+  uint32_t Commit() override { return store_ ? store_->Commit() : zmodem::kStatusFileNotOpen; }
   void Discard() override {
     if (store_) store_->Discard();
   }
@@ -82,8 +90,7 @@ class UploadStore final : public zmodem::FileStore {
  private:
   const std::string& path_;
   uint64_t limit_;
-  uint64_t& room_;
-  uint64_t written_ = 0;
+  UploadOutcome& outcome_;
   std::string shown_name_;
   std::optional<zmodem::DiskFileStore> store_;
 };
@@ -154,9 +161,23 @@ uint64_t UploadRoom(uint64_t limit, uint64_t free_bytes) {
   return std::min(limit, free_bytes > kDiskReserve ? free_bytes - kDiskReserve : 0);
 }
 
-std::string TooLargeLine(uint64_t room) {
-  return " The file is larger than the " + std::to_string(room) +
-         " bytes this board takes for it: it was not stored.";
+std::string TooLargeText(uint64_t room) {
+  return WrappedAtBlanks(" Not stored: the file is larger than the " + std::to_string(room) +
+                             " bytes this board takes for it.",
+                         kCallerTextWidth);
+}
+
+std::string TransferLogEvent(bool receive, const std::string& file, uint32_t status, const UploadOutcome& upload,
+                             std::optional<uintmax_t> file_size) {
+  std::string event = std::string(receive ? "upload " : "download ") + file + ", ";
+  if (!receive) {
+    event += file_size ? std::to_string(*file_size) + " bytes" : std::string("no file");
+  } else if (upload.refused) {
+    event += "refused before any data";
+  } else {
+    event += std::to_string(upload.arrived) + " bytes arrived";
+  }
+  return event + ": " + (status == 0 ? "complete" : "failed " + std::to_string(status));
 }
 
 bool ZmodemEscapeSetting(const char* value, bool board_changes_bytes) {
@@ -198,7 +219,8 @@ TransferKit TransferKitOf(Kit& kit) {
 FileTransfer::FileTransfer(TransferKit kit)
     : kit_(std::move(kit)), window_(kit_.screen) {}
 
-uint32_t FileTransfer::TransferFile(uint8_t /*protocol*/, bool receive, const std::string& path) {
+uint32_t FileTransfer::TransferFile(bool receive, const std::string& path) {
+  upload_ = {};
   window_.transfer_direction = receive ? kDoorReceives : kDoorSends;
   Port* port = kit_.line.PortHandle();
   if (port == nullptr) {
@@ -227,16 +249,16 @@ uint32_t FileTransfer::TransferFile(uint8_t /*protocol*/, bool receive, const st
   return status;
 }
 
-uint32_t TransferFile(Kit& kit, uint8_t protocol, bool receive, const std::string& path) {
+uint32_t TransferFile(Kit& kit, bool receive, const std::string& path) {
   const std::string was_doing = kit.activity;
-  const uint32_t status = FileTransfer(TransferKitOf(kit)).TransferFile(protocol, receive, path);
+  FileTransfer transfer(TransferKitOf(kit));
+  const uint32_t status = transfer.TransferFile(receive, path);
   kit.activity = was_doing;
   const std::string file = LocatePath(path);
   std::error_code no_size;
   const auto size = std::filesystem::file_size(file, no_size);
-  LogEvent(kit, std::string(receive ? "upload " : "download ") + file + ", " +
-                    (no_size ? std::string("no file") : std::to_string(size) + " bytes") + ": " +
-                    (status == 0 ? "complete" : "failed " + std::to_string(status)));
+  LogEvent(kit, TransferLogEvent(receive, file, status, transfer.upload(),
+                                 no_size ? std::nullopt : std::optional<uintmax_t>(size)));
   return status;
 }
 
@@ -244,7 +266,7 @@ uint32_t FileTransfer::Run(Port& port, bool receive, const std::string& path, zm
   zmodem::PortLink link(port);
   const zmodem::Settings settings = DoorZmodemSettings(kit_.zmodem_escape);
   if (receive) {
-    UploadStore store(path, kit_.max_upload, upload_room_);
+    UploadStore store(path, kit_.max_upload, upload_);
     WindowObserver observer(window_, kit_, port, &store);
     zmodem::Receiver receiver(settings, store);
     return zmodem::RunSession(receiver, link, kit_.clock, observer, round_trip);
@@ -256,7 +278,7 @@ uint32_t FileTransfer::Run(Port& port, bool receive, const std::string& path, zm
 }
 
 void FileTransfer::TellTooLarge() {
-  const std::string line = TooLargeLine(upload_room_);
+  const std::string line = TooLargeText(upload_.room);
   for (const char c : line + "\r\n") kit_.line.SendChar(static_cast<uint8_t>(c));
   kit_.local.WriteLine(line);
 }

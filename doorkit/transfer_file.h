@@ -12,6 +12,7 @@
 // as it was and no partial file behind.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,9 +28,6 @@
 #include "zmodem/round_trip.h"
 
 namespace ky {
-
-// The kit's protocol numbering: 6 is Zmodem, the only protocol there is.
-inline constexpr uint8_t kProtocolZmodem = 6;
 
 // The transfer status of local mode (no modem line), beside the engine's
 // (zmodem/status.h).
@@ -48,8 +46,21 @@ uint64_t UploadLimitSetting(const char* value);
 // its file system less the reserve.
 uint64_t UploadRoom(uint64_t limit, uint64_t free_bytes);
 // What the caller and the local screen are told when an upload was refused
-// or stopped for its size.
-std::string TooLargeLine(uint64_t room);
+// or stopped for its size: lines that fit the caller's screen, joined by CR LF.
+std::string TooLargeText(uint64_t room);
+
+// How an upload went, as the door's store saw it.
+struct UploadOutcome {
+  uint64_t room = 0;     // the most it could store (see UploadRoom)
+  uint64_t arrived = 0;  // bytes of the file that came in, stored or not
+  bool refused = false;  // turned down when offered, before any data
+};
+
+// The door log's event of a transfer: a download with the size of the file
+// sent, an upload with what arrived of it (or that it was refused before any
+// data), then "complete" or "failed" and the status.
+std::string TransferLogEvent(bool receive, const std::string& file, uint32_t status, const UploadOutcome& upload,
+                             std::optional<uintmax_t> file_size);
 
 // Whether the door's Zmodem escapes everything relays change
 // (zmodem::Settings::escape_all): as KYDOOR_ZMODEM_ESCAPE says, "on" or
@@ -100,20 +111,21 @@ class FileTransfer {
   explicit FileTransfer(TransferKit kit);
 
   // Sends the file at `path` (receive false) or receives one file into
-  // `path` (receive true); the protocol number is not examined. Reports the
+  // `path` (receive true), always with Zmodem. Reports the
   // outcome on the local screen and returns the final status (0 = success).
   // In local mode (no port) it says so on the local screen and moves nothing.
   // A received file larger than its room (UploadRoom) is refused when the
   // caller's program announces its size (ZSKIP), and stopped once its data
   // passes the room; the caller and the local screen are then told why.
-  uint32_t TransferFile(uint8_t protocol, bool receive, const std::string& path);
+  uint32_t TransferFile(bool receive, const std::string& path);
 
   const TransferWindow& window() const { return window_; }
+  // How the last upload went (all 0 after a download).
+  const UploadOutcome& upload() const { return upload_; }
 
  private:
   uint32_t Run(Port& port, bool receive, const std::string& path, zmodem::RoundTrip& round_trip);
-  // The room of the last upload, for the line that tells why it was refused.
-  uint64_t upload_room_ = 0;
+  UploadOutcome upload_;
   // Sends what is still queued, then throws the caller's input away until
   // the line has been quiet for `quiet_ms`.
   void SettleLine(Port& port, uint32_t quiet_ms);
@@ -125,7 +137,8 @@ class FileTransfer {
 
 // One transfer with the door run's kit; the window state lives for the
 // transfer (its start call always finds 0 bytes moved, so nothing is lost).
-uint32_t TransferFile(Kit& kit, uint8_t protocol, bool receive, const std::string& path);
+// The outcome goes to the door log.
+uint32_t TransferFile(Kit& kit, bool receive, const std::string& path);
 
 // What TransferFile writes on the local screen when there is no modem line.
 inline constexpr std::string_view kNoLineInLocalMode = " No modem line in local mode: nothing was transferred.";

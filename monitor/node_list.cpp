@@ -8,24 +8,27 @@
 #include <vector>
 
 #include "platform/files/descriptor.h"
+#include "platform/text/text_helpers.h"
 #include "monitor/monitor_folder.h"
 
 namespace ky {
 
 namespace {
 
-// A text cut or padded to `width` characters of UTF-8.
+// A text cut or padded to `width` characters of UTF-8. Control bytes from a
+// file name or a peer never reach the terminal, not even inside a broken
+// UTF-8 sequence.
 std::string Column(const std::string& text, size_t width) {
+  const std::string safe = ShownText(text);
   std::string out;
   size_t shown = 0;
-  for (size_t i = 0; i < text.size() && shown < width; ++shown) {
+  for (size_t i = 0; i < safe.size() && shown < width; ++shown) {
     size_t length = 1;
-    const auto lead = static_cast<uint8_t>(text[i]);
+    const auto lead = static_cast<uint8_t>(safe[i]);
     if (lead >= 0xF0) length = 4;
     else if (lead >= 0xE0) length = 3;
     else if (lead >= 0xC0) length = 2;
-    // Control bytes from a file name or a peer never reach the terminal.
-    out += lead < 0x20 || lead == 0x7F ? std::string("?") : text.substr(i, length);
+    out += safe.substr(i, length);
     i += length;
   }
   return out + std::string(width - shown, ' ');

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "door/shown_text.h"
 #include "fakes/scratch_dir.h"
 #include "registry/registry_files.h"
 
@@ -65,11 +64,6 @@ TEST(AnsweredYes, FirstCharacterYInEitherCase) {
   EXPECT_FALSE(AnsweredYes(""));
   EXPECT_FALSE(AnsweredYes("n"));
   EXPECT_FALSE(AnsweredYes(" y"));
-}
-
-TEST(ShownText, ControlBytesBecomeQuestionMarks) {
-  EXPECT_EQ(ShownText("Bo\x1b[2J\r\n\x7f\x01"), "Bo?[2J????");
-  EXPECT_EQ(ShownText("Ren\xE9 \xFE"), "Ren\xE9 \xFE");
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ TEST_F(TransferTest, DownloadSendsTheFileAndRemovesTheWindow) {
   const std::string before = screen.Dump() + screen.DumpAttributes();
 
   FileTransfer transfer = Transfer();
-  EXPECT_EQ(transfer.TransferFile(kProtocolZmodem, false, "GAME1\\PLAYER10.RST"), 0u);
+  EXPECT_EQ(transfer.TransferFile(false, "GAME1\\PLAYER10.RST"), 0u);
   ASSERT_TRUE(store.stored);
   EXPECT_EQ(*store.stored, AsBytes(result));
   EXPECT_EQ(store.offered_names, std::vector<std::string>{"PLAYER10.RST"});
@@ -128,7 +128,7 @@ TEST_F(TransferTest, UploadLandsAtTheDoorsPathWhateverTheCallerCallsIt) {
     local.Reset();
 
     FileTransfer transfer = Transfer();
-    EXPECT_EQ(transfer.TransferFile(kProtocolZmodem, true, "GAME2\\PLAYER5.TRN"), 0u);
+    EXPECT_EQ(transfer.TransferFile(true, "GAME2\\PLAYER5.TRN"), 0u);
     EXPECT_EQ(testing::ScratchDir::Read(dir / "GAME2/PLAYER5.TRN"), orders);
     EXPECT_EQ(FilesBelow(dir.Path()), std::vector<std::string>{"GAME2/PLAYER5.TRN"});
     EXPECT_EQ(local.Text(), "\r\nZmodem transfer complete\r\n\r\n");
@@ -141,7 +141,7 @@ TEST_F(TransferTest, BatchOfTwoKeepsTheSecondAtThePath) {
   MemorySource source({MemoryFile{"A.TRN", AsBytes("first")}, MemoryFile{"B.TRN", AsBytes("second")}});
   peer = std::make_unique<zmodem::Sender>(peer_settings, source);
   FileTransfer transfer = Transfer();
-  EXPECT_EQ(transfer.TransferFile(kProtocolZmodem, true, "GAME3\\PLAYER1.TRN"), 0u);
+  EXPECT_EQ(transfer.TransferFile(true, "GAME3\\PLAYER1.TRN"), 0u);
   EXPECT_EQ(testing::ScratchDir::Read(dir / "GAME3/PLAYER1.TRN"), "second");
   EXPECT_EQ(FilesBelow(dir.Path()), std::vector<std::string>{"GAME3/PLAYER1.TRN"});
 }
@@ -154,7 +154,7 @@ TEST_F(TransferTest, CancelledUploadLeavesThePreviousFileAndNoPartOfTheNew) {
     if (sender.progress().bytes_transferred > 50000 && !sender.Finished()) sender.Abort(zmodem::kStatusCancelRequested, now);
   };
   FileTransfer transfer = Transfer();
-  const uint32_t status = transfer.TransferFile(kProtocolZmodem, true, "GAME2\\PLAYER5.TRN");
+  const uint32_t status = transfer.TransferFile(true, "GAME2\\PLAYER5.TRN");
   EXPECT_EQ(status, zmodem::kStatusCancelRequested);
   EXPECT_EQ(local.Text(), "\r\nZmodem transfer failed   9902  \r\n\r\n");
   EXPECT_EQ(testing::ScratchDir::Read(dir / "GAME2/PLAYER5.TRN"), "yesterday's orders");
@@ -177,7 +177,7 @@ TEST_F(TransferTest, UploadEndsWithinASecondOfAHangupSignal) {
   };
   FileTransfer transfer(TransferKit{line, screen, local, clock, false, true, {}, {},
                                     [&] { return signalled_at.has_value(); }});
-  EXPECT_EQ(transfer.TransferFile(kProtocolZmodem, true, "GAME2\\PLAYER5.TRN"), zmodem::kStatusCancelRequested);
+  EXPECT_EQ(transfer.TransferFile(true, "GAME2\\PLAYER5.TRN"), zmodem::kStatusCancelRequested);
   ASSERT_TRUE(signalled_at);
   EXPECT_LE(clock.Ticks() - *signalled_at, 18u);
   EXPECT_TRUE(peer->Finished());
@@ -212,9 +212,9 @@ TEST_F(TransferTest, UploadLargerThanTheLimitIsRefusedOrStopped) {
     TransferKit kit{line, screen, local, clock, false, true, {}, {}};
     kit.max_upload = 20000;
     FileTransfer transfer(kit);
-    EXPECT_EQ(transfer.TransferFile(kProtocolZmodem, true, "GAME2\\PLAYER5.TRN"), zmodem::kStatusTooLarge);
+    EXPECT_EQ(transfer.TransferFile(true, "GAME2\\PLAYER5.TRN"), zmodem::kStatusTooLarge);
     caller_saw += port.Sent();
-    const std::string why = " The file is larger than the 20000 bytes this board takes for it: it was not stored.";
+    const std::string why = " Not stored: the file is larger than the 20000 bytes this board takes for it.";
     EXPECT_EQ(local.Text(), "\r\nZmodem transfer failed   9936  \r\n\r\n" + why + "\r\n");
     EXPECT_NE(caller_saw.find(why + "\r\n"), std::string::npos);
     EXPECT_TRUE(peer->Finished());
@@ -223,6 +223,50 @@ TEST_F(TransferTest, UploadLargerThanTheLimitIsRefusedOrStopped) {
     EXPECT_LT(peer->progress().bytes_transferred, c.announced ? 30000u : 1u);
     EXPECT_EQ(testing::ScratchDir::Read(dir / "GAME2/PLAYER5.TRN"), "yesterday's orders");
     EXPECT_EQ(FilesBelow(dir.Path()), std::vector<std::string>{"GAME2/PLAYER5.TRN"});
+    // What the log names: nothing came, or what came before the stop.
+    EXPECT_EQ(transfer.upload().refused, !c.announced);
+    EXPECT_EQ(transfer.upload().arrived, c.announced ? peer->progress().bytes_transferred : 0u);
+  }
+}
+
+TEST_F(TransferTest, UploadCountsWhatArrivedAlsoWhenItFails) {
+  dir.Write("GAME2/PLAYER5.TRN", "yesterday's orders");
+  MemorySource source({MemoryFile{"PLAYER5.TRN", AsBytes(RandomBytes(200000, 3))}});
+  peer = std::make_unique<zmodem::Sender>(peer_settings, source);
+  uint64_t sent_at_cancel = 0;
+  peer_hook = [&](zmodem::Engine& sender, uint32_t now) {
+    if (sender.progress().bytes_transferred > 50000 && !sender.Finished()) {
+      sent_at_cancel = sender.progress().bytes_transferred;
+      sender.Abort(zmodem::kStatusCancelRequested, now);
+    }
+  };
+  FileTransfer transfer = Transfer();
+  EXPECT_EQ(transfer.TransferFile(true, "GAME2\\PLAYER5.TRN"), zmodem::kStatusCancelRequested);
+  EXPECT_FALSE(transfer.upload().refused);
+  EXPECT_GT(transfer.upload().arrived, 0u);
+  EXPECT_LE(transfer.upload().arrived, sent_at_cancel);
+}
+
+TEST(TransferLogEventTest, NamesWhatMovedNotWhatStayed) {
+  struct Case {
+    bool receive;
+    uint32_t status;
+    UploadOutcome upload;
+    std::optional<uintmax_t> file_size;  // of the file at the path afterwards
+    const char* event;
+  };
+  const Case cases[] = {
+      {false, 0, {}, 70000, "download GAME1/PLAYER1.RST, 70000 bytes: complete"},
+      {false, 2, {}, std::nullopt, "download GAME1/PLAYER1.RST, no file: failed 2"},
+      {true, 0, {1 << 20, 2048, false}, 2048, "upload GAME1/PLAYER1.TRN, 2048 bytes arrived: complete"},
+      // The old file that stayed (12 bytes) is not what the caller sent.
+      {true, 9902, {1 << 20, 512, false}, 12, "upload GAME1/PLAYER1.TRN, 512 bytes arrived: failed 9902"},
+      {true, 9936, {4096, 0, true}, 12, "upload GAME1/PLAYER1.TRN, refused before any data: failed 9936"},
+      {true, 9934, {}, std::nullopt, "upload GAME1/PLAYER1.TRN, 0 bytes arrived: failed 9934"},
+  };
+  for (const Case& c : cases) {
+    const std::string file = c.receive ? "GAME1/PLAYER1.TRN" : "GAME1/PLAYER1.RST";
+    EXPECT_EQ(TransferLogEvent(c.receive, file, c.status, c.upload, c.file_size), c.event);
   }
 }
 
@@ -238,14 +282,14 @@ TEST_F(TransferTest, EscapedTransfersPutNoLfDelOr255OnTheLine) {
   peer = std::make_unique<zmodem::Receiver>(peer_settings, store);
   TransferKit kit{line, screen, local, clock, false, true, {}, {}};
   kit.zmodem_escape = true;
-  EXPECT_EQ(FileTransfer(kit).TransferFile(kProtocolZmodem, false, "GAME1\\PLAYER1.RST"), 0u);
+  EXPECT_EQ(FileTransfer(kit).TransferFile(false, "GAME1\\PLAYER1.RST"), 0u);
   EXPECT_EQ(store.stored, AsBytes(result));
 
   const std::string orders = RandomBytes(5000, 4) + every_byte;
   MemorySource source({MemoryFile{"ORDERS", AsBytes(orders)}});
   peer = std::make_unique<zmodem::Sender>(peer_settings, source);
   peer_started = false;
-  EXPECT_EQ(FileTransfer(kit).TransferFile(kProtocolZmodem, true, "GAME1\\PLAYER1.TRN"), 0u);
+  EXPECT_EQ(FileTransfer(kit).TransferFile(true, "GAME1\\PLAYER1.TRN"), 0u);
   EXPECT_EQ(testing::ScratchDir::Read(dir / "GAME1/PLAYER1.TRN"), orders);
   EXPECT_GT(to_peer.size(), result.size());
   EXPECT_EQ(to_peer.find_first_of(std::string("\n\x7f\xff", 3)), std::string::npos);
@@ -272,7 +316,7 @@ TEST_F(TransferTest, UploadIntoAMissingGameDirectoryFails) {
   MemorySource source({MemoryFile{"PLAYER1.TRN", AsBytes("orders")}});
   peer = std::make_unique<zmodem::Sender>(peer_settings, source);
   FileTransfer transfer = Transfer();
-  EXPECT_EQ(transfer.TransferFile(kProtocolZmodem, true, "GAME3\\PLAYER1.TRN"), 3u);  // path not found
+  EXPECT_EQ(transfer.TransferFile(true, "GAME3\\PLAYER1.TRN"), 3u);  // path not found
   EXPECT_EQ(local.Text(), "\r\nZmodem transfer failed   3  \r\n\r\n");
   EXPECT_TRUE(FilesBelow(dir.Path()).empty());
 }
@@ -281,7 +325,7 @@ TEST_F(TransferTest, MissingFileFailsWithItsCode) {
   MemoryStore store;
   peer = std::make_unique<zmodem::Receiver>(peer_settings, store);
   FileTransfer transfer = Transfer();
-  const uint32_t status = transfer.TransferFile(kProtocolZmodem, false, "GAME4\\PLAYER2.RST");
+  const uint32_t status = transfer.TransferFile(false, "GAME4\\PLAYER2.RST");
   EXPECT_NE(status, 0u);
   EXPECT_EQ(local.Text(), "\r\nZmodem transfer failed   " + std::to_string(status) + "  \r\n\r\n");
   EXPECT_FALSE(store.stored);
@@ -291,7 +335,7 @@ TEST_F(TransferTest, SilentCallerEndsTheHandshakeAfterFiveWaitsOfTenSeconds) {
   dir.Write("KS300.ZIP", "archive");
   FileTransfer transfer = Transfer();  // no peer: nobody answers
   const uint32_t start = clock.Ticks();
-  EXPECT_EQ(transfer.TransferFile(kProtocolZmodem, false, "KS300.ZIP"), zmodem::kStatusNoHandshake);
+  EXPECT_EQ(transfer.TransferFile(false, "KS300.ZIP"), zmodem::kStatusNoHandshake);
   const uint32_t took = clock.Ticks() - start;
   EXPECT_GE(took, 5u * 182);
   EXPECT_LT(took, 5u * 182 + 60);
@@ -307,7 +351,7 @@ TEST_F(TransferTest, CallerGoneBeforeTheTransferEndsItAtOnce) {
   port.SetCarrier(false);
   FileTransfer transfer = Transfer();
   const uint32_t start = clock.Ticks();
-  EXPECT_EQ(transfer.TransferFile(kProtocolZmodem, false, "KS300.ZIP"), zmodem::kStatusNoCarrier);
+  EXPECT_EQ(transfer.TransferFile(false, "KS300.ZIP"), zmodem::kStatusNoCarrier);
   EXPECT_LT(clock.Ticks() - start, 10u);
   EXPECT_EQ(local.Text(), "\r\nZmodem transfer failed   9943  \r\n\r\n");
   EXPECT_FALSE(transfer.window().IsOpen());
@@ -319,7 +363,7 @@ TEST_F(TransferTest, CallerInputBeforeTheTransferIsThrownAway) {
   peer = std::make_unique<zmodem::Receiver>(peer_settings, store);
   port.Feed("\r\r\x18\x18\x18\x18\x18\x18");  // keys and cancels typed at the menu
   FileTransfer transfer = Transfer();
-  EXPECT_EQ(transfer.TransferFile(kProtocolZmodem, false, "KS300.ZIP"), 0u);
+  EXPECT_EQ(transfer.TransferFile(false, "KS300.ZIP"), 0u);
   EXPECT_EQ(*store.stored, AsBytes("archive"));
 }
 
@@ -333,7 +377,7 @@ TEST_F(TransferTest, TheEndOfTheCallersSessionIsNotLeftForTheMenu) {
     if (receiver.Finished() && ++passes_after_end == 3) port.Feed("\r\x8a");
   };
   FileTransfer transfer = Transfer();
-  EXPECT_EQ(transfer.TransferFile(kProtocolZmodem, false, "KS300.ZIP"), 0u);
+  EXPECT_EQ(transfer.TransferFile(false, "KS300.ZIP"), 0u);
   port.Pump(0);  // the menu's next look at the line
   EXPECT_GE(passes_after_end, 3);
   EXPECT_FALSE(port.Ready());
@@ -347,7 +391,7 @@ TEST(TransferLocalMode, SaysThereIsNoLineAndMovesNothing) {
   testing::RecordingScreen local;
   line.CommOpen(local_caller, local);
   FileTransfer transfer(TransferKit{line, screen, local, clock, false, false, {}, {}});
-  EXPECT_EQ(transfer.TransferFile(kProtocolZmodem, true, "GAME1\\PLAYER1.TRN"), kTransferPortNotOpen);
+  EXPECT_EQ(transfer.TransferFile(true, "GAME1\\PLAYER1.TRN"), kTransferPortNotOpen);
   EXPECT_EQ(local.Text(), std::string(kNoLineInLocalMode) + "\r\n");
   EXPECT_FALSE(transfer.window().IsOpen());
 }

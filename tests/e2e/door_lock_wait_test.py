@@ -12,7 +12,7 @@ from door_session import MENU_PROMPT, DoorTestCase
 from kytest import program, wait_until
 
 NITEJOB = program("nitejob")
-UPDATING = b" The games are being updated right now.  The door will go on as soon as that is done..."
+UPDATING = b" The games are being updated right now.  The door goes on when that is done..."
 # host.exe keeps the night going until the test removes its flag file.
 SLOW_HOST = '#!/bin/sh\ntouch host.running\nwhile [ -e hold.flag ]; do sleep 0.05; done\n'
 DEADLINE = 10.0

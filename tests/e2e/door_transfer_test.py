@@ -117,7 +117,7 @@ class DoorTransferTest(DoorTestCase):
         caller.expect(b"**\x18B01")  # the door's ZRINIT
         _, errors = self.caller_program(caller, "sz", "big.trn")
         self.assertIn(b"skipped", errors)
-        caller.expect(b" The file is larger than the 4096 bytes this board takes for it: it was not stored.\r\n")
+        caller.expect(b" Not stored: the file is larger than the 4096 bytes this board takes for it.\r\n")
         caller.expect(b" Press RETURN to Continue....")
         caller.type(b"\r")
         caller.expect(MENU_PROMPT)

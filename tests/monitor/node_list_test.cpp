@@ -20,6 +20,9 @@ TEST(NodeListTest, ColumnsLineUpWhateverTheTexts) {
   EXPECT_NE(odd.find("J\xC3\xBCrgen ?[2Jxxxx"), std::string::npos);
   EXPECT_NE(odd.find("1:01:40"), std::string::npos);
   EXPECT_EQ(odd.find("-2"), plain.find("45") + 1);  // one byte more in the caller's column: the ü
+  // A lead byte whose sequence a control byte breaks does not carry the control byte along.
+  const std::string broken = NodeListLine({"1", "A\xC3\x1b[2J", "", 1, "\xE2\x0d\x0a", 1});
+  EXPECT_EQ(broken.find_first_of("\x1b\r\n"), broken.size() - 1);
 }
 
 }  // namespace

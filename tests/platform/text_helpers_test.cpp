@@ -19,6 +19,38 @@ TEST(TrimRight, RemovesBlanksAndControls) {
   }
 }
 
+TEST(ShownText, ControlBytesBecomeQuestionMarksOthersStay) {
+  struct {
+    std::string in, out;
+  } cases[] = {
+      {"Bo\x1b[2J\r\n\x7f\x01", "Bo?[2J????"},
+      {std::string("a\0b", 3), "a?b"},
+      {"\x1f \x20", "? \x20"},
+      {"Ren\xE9 \xFE\x80\xFF", "Ren\xE9 \xFE\x80\xFF"},  // code page 437 characters
+      {"J\xC3\xBCrgen", "J\xC3\xBCrgen"},                      // UTF-8 sequences
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ShownText(c.in), c.out) << c.in;
+}
+
+TEST(WrappedAtBlanks, BreaksAtTheLastBlankThatFitsAndKeepsTheIndent) {
+  struct {
+    const char* text;
+    size_t width;
+    const char* wrapped;
+  } cases[] = {
+      {"short enough", 12, "short enough"},
+      {"short enough", 11, "short\r\nenough"},
+      {" one two three", 8, " one two\r\n three"},
+      {"  one  two three", 9, "  one\r\n  two\r\n  three"},  // blanks at a break go
+      {"unbreakable word", 5, "unbreakable\r\nword"},         // too long: stays whole
+      {"   deep   ", 2, "   deep   "},                        // the indent alone is wider
+      {"a b c d", 3, "a b\r\nc d"},
+      {"", 0, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WrappedAtBlanks(c.text, c.width), c.wrapped) << c.text << " in " << c.width;
+}
+
 TEST(TwoDigits, PadsOnlySingleCharacters) {
   struct {
     int16_t n;
