@@ -1,5 +1,6 @@
 #include "doorkit/transfer_figures.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -74,6 +75,15 @@ std::string EfficiencyText(double characters_per_second, uint32_t speed) {
   const double line_rate = speed / 10;
   const double efficiency = line_rate > 0 ? characters_per_second / line_rate * 100.0 : 0.0;
   return RightAligned(std::to_string(std::llround(efficiency)), 7) + "%";
+}
+
+uint32_t WindowSpeed(uint32_t line_speed, bool line_has_speed, double characters_per_second) {
+  if (line_has_speed) return line_speed;
+  return characters_per_second > 0 ? static_cast<uint32_t>(std::min(characters_per_second * 10, 4e9)) : 0;
+}
+
+std::string EfficiencyField(double characters_per_second, uint32_t line_speed, bool line_has_speed) {
+  return line_has_speed ? EfficiencyText(characters_per_second, line_speed) : std::string(8, ' ');
 }
 
 std::string_view BlockCheckName(uint8_t block_check) {

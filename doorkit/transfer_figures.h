@@ -48,6 +48,14 @@ std::string ThroughputText(double characters_per_second);
 // right-aligned in 7, then "%"; 0 when the speed is 0.
 std::string EfficiencyText(double characters_per_second, uint32_t speed);
 
+// The speed the window goes by: the line's own on a serial line; elsewhere
+// (a socket, a pseudo-terminal: any figure they report is made up) the
+// rate measured so far, at 10 bits a character, whole.
+uint32_t WindowSpeed(uint32_t line_speed, bool line_has_speed, double characters_per_second);
+// The efficiency field: EfficiencyText on a serial line; blank without a
+// line speed, where there is nothing to measure the throughput against.
+std::string EfficiencyField(double characters_per_second, uint32_t line_speed, bool line_has_speed);
+
 // "Crc32    " for block check 4; every name 9 characters.
 std::string_view BlockCheckName(uint8_t block_check);
 // "None", "Odd", "Even", "Mark", "Space" for parity 0 to 4.

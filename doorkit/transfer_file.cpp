@@ -132,6 +132,7 @@ class WindowObserver final : public zmodem::SessionObserver {
     f.elapsed_ticks = kit_.clock.Ticks() - p.start_tick;
     f.status_text = zmodem::StatusText(engine.status());
     f.line = port_.ReadSettings();
+    f.line_has_speed = port_.HasLineSpeed();
     f.software_flow = kit_.software_flow;
     f.hardware_flow = kit_.hardware_flow;
     return f;

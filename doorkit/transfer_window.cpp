@@ -85,22 +85,23 @@ std::vector<StatusWrite> LineSettingsLayout(const TransferFigures& figures) {
   const uint8_t value = kWindowValueAttr;
   const LineSettings& line = figures.line;
   std::vector<StatusWrite> writes = {
-      {18, kLeftValue, value, RightAligned(Number(line.speed), 8)},
       {19, kLeftValue, value, RightAligned(Number(line.data_bits), 8)},
       {20, 33, value, std::string(FlowText(figures.software_flow))},
       {18, kRightValue, value, RightAligned(Number(line.stop_bits), 8)},
       {19, kRightValue, value, RightAligned(ParityName(line.parity), 8)},
       {20, 66, value, std::string(FlowText(figures.hardware_flow))},
   };
+  // Without a line speed the field shows the measured rate, brought up to date at every call.
+  if (figures.line_has_speed) writes.push_back({18, kLeftValue, value, RightAligned(Number(line.speed), 8)});
   for (StatusWrite& write : writes) write = Within(std::move(write), kTransferInteriorRight);
   return writes;
 }
 
 std::vector<StatusWrite> TransferValuesLayout(const TransferFigures& f, bool empty_bar) {
   const uint8_t value = kWindowValueAttr;
-  const uint32_t speed = f.line.speed;
   const uint32_t remaining = BytesRemaining(f.file_size, f.bytes_transferred);
   const double cps = CharactersPerSecond(f.bytes_transferred, f.initial_position, f.elapsed_ticks);
+  const uint32_t speed = WindowSpeed(f.line.speed, f.line_has_speed, cps);
   const auto time_field = [](uint32_t seconds) { return FilledToWidth(MinutesSeconds(seconds), kTimeFieldWidth); };
 
   std::vector<StatusWrite> writes = {
@@ -128,7 +129,8 @@ std::vector<StatusWrite> TransferValuesLayout(const TransferFigures& f, bool emp
   writes.push_back({kStatusRow, kLeftValue, value, std::string(kProgressCells, ' ')});
   writes.push_back({kStatusRow, kLeftValue, value, f.status_text});
   writes.push_back({11, 59, value, ThroughputText(cps)});
-  writes.push_back({12, kRightValue, value, EfficiencyText(cps, speed)});
+  writes.push_back({12, kRightValue, value, EfficiencyField(cps, f.line.speed, f.line_has_speed)});
+  if (!f.line_has_speed) writes.push_back({18, kLeftValue, value, RightAligned(BlankWhenZero(speed), 8)});
   for (StatusWrite& write : writes) write = Within(std::move(write), kTransferInteriorRight);
   return writes;
 }

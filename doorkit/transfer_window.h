@@ -42,6 +42,7 @@ struct TransferFigures {
   uint32_t elapsed_ticks = 0;
   std::string status_text;  // the engine's text for the current status
   LineSettings line;
+  bool line_has_speed = true;  // a serial line (Port::HasLineSpeed)
   bool software_flow = false;
   bool hardware_flow = false;
 };

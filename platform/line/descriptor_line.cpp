@@ -1,6 +1,7 @@
 #include "platform/line/descriptor_line.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -41,6 +42,11 @@ bool DescriptorLine::Carrier() {
 
 int DescriptorLine::OutputWaitDescriptor() const {
   return transmit_.Empty() || deactivated_ || released_ || lost_ ? -1 : out_fd_;
+}
+
+bool DescriptorLine::HasLineSpeed() const {
+  int modem_lines = 0;
+  return ioctl(in_fd_, TIOCMGET, &modem_lines) == 0;
 }
 
 void DescriptorLine::Lose() {

@@ -42,6 +42,8 @@ class DescriptorLine : public Port {
   size_t Take(std::span<uint8_t> into) override;
   void Await(int wait_ms, bool for_room) override;
   void Gather(int wait_us) override;
+  // A device with modem lines is a serial line.
+  bool HasLineSpeed() const override;
 
   // write() and read() calls so far, for the benchmarks and tests.
   uint64_t WriteCalls() const { return write_calls_; }

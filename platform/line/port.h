@@ -82,6 +82,9 @@ class Port {
 
   // The caller's window size and terminal name, on lines that learn them.
   virtual PeerTerminal Peer() const { return {}; }
+  // True on a serial line, whose speed (ReadSettings) bounds what can pass;
+  // a socket, pipe or pseudo-terminal has none, whatever it reports.
+  virtual bool HasLineSpeed() const { return false; }
 
   // Stops using the line without hanging up; the program ends right after.
   virtual void Deactivate() = 0;

@@ -58,6 +58,7 @@ class TelnetPort final : public Port {
   int WaitDescriptor() const override { return line_->WaitDescriptor(); }
   int OutputWaitDescriptor() const override { return line_->OutputWaitDescriptor(); }
   PeerTerminal Peer() const override { return codec_.Peer(); }
+  bool HasLineSpeed() const override { return line_->HasLineSpeed(); }
   void Deactivate() override { line_->Deactivate(); }
   void Close() override { line_->Close(); }
 

@@ -106,6 +106,29 @@ TEST(TransferFigures, ThroughputAndEfficiency) {
   }
 }
 
+// A socket or a pseudo-terminal reports a speed it does not keep to: the
+// window goes by the measured rate there and shows no efficiency at all.
+TEST(TransferFigures, WithoutALineSpeedTheMeasuredRateCounts) {
+  const struct {
+    double cps;
+    uint32_t line_speed;
+    bool has_speed;
+    uint32_t window_speed;
+    const char* efficiency;
+  } cases[] = {
+      {230, 2400, true, 2400, "     96%"},
+      {1000, 2400, true, 2400, "    417%"},  // a serial line's figure is shown as it is
+      {9440.5, 19200, false, 94405, "        "},  // was 4917% against the made-up 19200
+      {0, 19200, false, 0, "        "},
+      {1e12, 19200, false, 4000000000u, "        "},  // kept to 32 bits
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cps);
+    EXPECT_EQ(WindowSpeed(c.line_speed, c.has_speed, c.cps), c.window_speed);
+    EXPECT_EQ(EfficiencyField(c.cps, c.line_speed, c.has_speed), c.efficiency);
+  }
+}
+
 TEST(TransferFigures, Names) {
   const char* checks[] = {"No check ", "Checksum ", "Checksum2", "Crc16    ", "Crc32    ", "CrcKermit"};
   for (uint8_t i = 0; i < 6; ++i) EXPECT_EQ(BlockCheckName(i), checks[i]);

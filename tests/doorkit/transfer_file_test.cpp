@@ -116,6 +116,28 @@ TEST_F(TransferTest, DownloadSendsTheFileAndRemovesTheWindow) {
   EXPECT_EQ(screen.Dump() + screen.DumpAttributes(), before);
 }
 
+// The window learns from the line whether its speed means anything.
+TEST_F(TransferTest, WindowShowsNoEfficiencyOnALineWithoutSpeed) {
+  dir.Write("KS300.ZIP", RandomBytes(70000, 2));
+  for (const bool has_speed : {true, false}) {
+    SCOPED_TRACE(has_speed);
+    port.SetHasLineSpeed(has_speed);
+    MemoryStore store;
+    peer = std::make_unique<zmodem::Receiver>(peer_settings, store);
+    peer_started = false;
+    std::string efficiency;  // as the window showed it last while open
+    const auto shown = [&] {
+      if (screen.At(3, 10).ch != 0xD5) return;  // the window's corner: it is open
+      efficiency.clear();
+      for (int col = 60; col <= 67; ++col) efficiency += static_cast<char>(screen.At(12, col).ch);
+    };
+    FileTransfer transfer(TransferKit{line, screen, local, clock, false, true, shown, {}});
+    EXPECT_EQ(transfer.TransferFile(false, "KS300.ZIP"), 0u);
+    ASSERT_EQ(efficiency.size(), 8u);
+    EXPECT_EQ(efficiency.back() == '%', has_speed) << efficiency;
+  }
+}
+
 TEST_F(TransferTest, UploadLandsAtTheDoorsPathWhateverTheCallerCallsIt) {
   dir.Write("GAME2/PLAYER5.TRN", "yesterday's orders");
   const char* announced[] = {"../../evil.trn", "/tmp/kyzm-absolute.trn", "GAME2/other.trn", "player5.trn"};

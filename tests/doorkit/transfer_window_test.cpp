@@ -188,6 +188,29 @@ TEST_F(WindowTest, UploadStartMiddleAndEnd) {
   EXPECT_EQ(screen.CursorColumn(), cursor_col);
 }
 
+// On a socket or a pseudo-terminal: the Baud field shows the rate measured
+// so far and follows it, the estimates go by it, the efficiency is blank.
+TEST_F(WindowTest, LineWithoutSpeedShowsTheMeasuredRateAndNoEfficiency) {
+  TransferFigures f = Handshake();
+  f.line_has_speed = false;
+  window.transfer_direction = kDoorReceives;
+  window.ShowTransferStatus(f, true, false);
+  std::vector<std::string> text = BoxText(screen);
+  EXPECT_EQ(text[15], "| Baud:                          StopBits:               1 |");
+  EXPECT_EQ(text[9], "| Elapsed time:   0:00           Efficiency:               |");
+
+  f.file_size = 100000;
+  f.bytes_transferred = 40000;
+  f.elapsed_ticks = 364;  // 2000 characters a second: 20000 bits
+  window.ShowTransferStatus(f, false, false);
+  text = BoxText(screen);
+  EXPECT_EQ(text[15], "| Baud:              20000       StopBits:               1 |");
+  EXPECT_EQ(text[8], "| Est. time:      0:51           Throughput:      2000 CPS |");
+  EXPECT_EQ(text[9], "| Elapsed time:   0:20           Efficiency:               |");
+  EXPECT_EQ(text[10], "| Remaining time: 0:30                                     |");
+  EXPECT_EQ(text[16], "| DataBits:              8       Parity:              None |");
+}
+
 TEST_F(WindowTest, DownloadTitleAndLabels) {
   window.transfer_direction = kDoorSends;
   TransferFigures f = Handshake();

@@ -36,6 +36,9 @@ class SysopTransferTest(DoorTestCase):
         self.assertEqual(rows[2][9:69], "\u2552" + "\u2550" * 19 + " User Upload       " + "\u2550" * 20 + "\u2555")
         self.assertEqual(rows[3][9:69].split(), ["\u2502", "Protocol:", "Zmodem", "Bytes", "received:", "0", "\u2502"])
         self.assertEqual(rows[16][9:69], "\u251c" + "\u2500" * 58 + "\u2524")
+        # A pseudo-terminal has no line speed: nothing measured yet, no efficiency.
+        self.assertEqual(rows[11][9:69].split()[-2:], ["Efficiency:", "\u2502"])
+        self.assertEqual(rows[17][9:69].split()[:3], ["\u2502", "Baud:", "StopBits:"])
         self.assertIn("Start sending PLAYER5.TRN file now via Z-Modem.", "\n".join(rows[:2] + rows[21:23]))
         caller.type(b"\x18" * 8 + b"\b" * 10)
         rows = self.wait_screen("Zmodem transfer failed   9902")

@@ -30,6 +30,8 @@ class MemoryPort final : public Port {
   void ClearSent() { sent_.clear(); }
   void SetCarrier(bool present) { carrier_ = present; }
   void SetSettings(const LineSettings& settings) { settings_ = settings; }
+  // A serial line by default; false makes it a socket's or a pseudo-terminal's.
+  void SetHasLineSpeed(bool has) { has_line_speed_ = has; }
   void SetPeerStalled(bool stalled) { peer_stalled_ = stalled; }
   // A stalled peer takes the oldest `count` queued bytes, as a device that
   // accepts part of a write.
@@ -49,6 +51,7 @@ class MemoryPort final : public Port {
   const std::vector<int>& PumpWaits() const { return pump_waits_; }
 
   LineSettings ReadSettings() override { return settings_; }
+  bool HasLineSpeed() const override { return has_line_speed_; }
   void SetModemLines(bool dtr, bool rts) override;
   void EnableHardwareFlow(size_t stop_level, size_t resume_level) override;
   void EnableSoftwareFlow(size_t stop_level, size_t resume_level) override;
@@ -72,6 +75,7 @@ class MemoryPort final : public Port {
   std::deque<uint8_t> received_;
   std::string sent_;
   bool carrier_ = true;
+  bool has_line_speed_ = true;
   bool peer_stalled_ = false;
   std::function<void()> on_pump_;
   bool dtr_ = false;

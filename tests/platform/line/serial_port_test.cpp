@@ -62,6 +62,8 @@ TEST_F(SerialPortTest, OpenKeepsTheBoardsSettingsAndMakesTheLineRaw) {
   EXPECT_EQ(settings.parity, 0);
   EXPECT_EQ(settings.data_bits, 8);
   EXPECT_EQ(settings.stop_bits, 2);
+  // A pseudo-terminal reports the board's speed but has no line that keeps to it.
+  EXPECT_FALSE(port->HasLineSpeed());
 
   const termios now = pty_.SlaveSettings();
   EXPECT_EQ(cfgetospeed(&now), B2400);

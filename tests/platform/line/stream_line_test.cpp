@@ -88,6 +88,7 @@ TEST_F(SocketLineTest, ReportsNoParityEightBitsAt19200) {
   EXPECT_EQ(settings.parity, 0);
   EXPECT_EQ(settings.data_bits, 8);
   EXPECT_EQ(settings.stop_bits, 1);
+  EXPECT_FALSE(port_->HasLineSpeed());  // the 19200 is only a figure
 }
 
 TEST_F(SocketLineTest, EndOfInputIsCarrierLossAfterTheLastBytes) {
