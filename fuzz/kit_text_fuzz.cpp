@@ -1,6 +1,7 @@
-// Any bytes as a text with macros, and as keys for line input: the expanded
-// text never passes its maximum, and the edited line never passes its
-// maximum and is exactly what was echoed minus what was erased.
+// Any bytes as a text with macros (and as the macros' values), and as keys
+// for line input: the expanded text is never longer than the longer of the
+// text itself and its maximum, and the edited line never passes its maximum
+// and is exactly what was echoed minus what was erased.
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>

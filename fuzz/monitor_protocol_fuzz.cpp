@@ -1,6 +1,8 @@
 // Any bytes from a peer of the monitor protocol, split anywhere: the frame
-// reader and every decoder either take them or refuse them, and a screen
-// image they change keeps its cursor on the screen.
+// reader and every decoder either take them or refuse them, no frame's
+// payload passes the limit, a node's information decodes again to itself
+// once encoded, and a screen image they change keeps its cursor on the
+// screen.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // Any bytes from a peer through the telnet decoder, in reads of any size:
-// no crash, never more data than bytes, and the same data however the
-// reads are split.
+// no crash, never more data than bytes, and the same data, peer's terminal
+// (its name at most 40 characters) and answers however the reads are split.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

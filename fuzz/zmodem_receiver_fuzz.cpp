@@ -1,7 +1,8 @@
 // Any bytes from the line (or a script of well-formed frames) into the
 // Zmodem receiver with the real disk store: no crash, and nothing is ever
 // written but the one target path (its temporary file beside it is gone
-// again afterwards).
+// again afterwards). The scratch folder in /tmp that holds the target is
+// removed when the run ends.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <stdlib.h>
@@ -9,7 +10,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
@@ -19,10 +22,25 @@
 
 namespace {
 
+// The scratch folder of this run, made at the first input.
+std::string& ScratchRoot() {
+  static std::string root;
+  return root;
+}
+
+void RemoveScratch() {
+  std::error_code ignored;
+  std::filesystem::remove_all(ScratchRoot(), ignored);
+}
+
+// Made once and removed at the end of the run (libFuzzer ends a timed run
+// with exit(), so the handler runs; a crash leaves it for the post-mortem).
 std::string MakeScratch() {
   char pattern[] = "/tmp/kyzmfuzz-XXXXXX";
   const char* dir = mkdtemp(pattern);
   if (dir == nullptr) abort();
+  ScratchRoot() = dir;
+  std::atexit(RemoveScratch);
   return dir;
 }
 
