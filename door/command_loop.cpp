@@ -3,6 +3,7 @@
 #include <string>
 
 #include "door/archive_dir.h"
+#include "door/caller_lines.h"
 #include "door/listing_commands.h"
 #include "door/membership_commands.h"
 #include "door/menu.h"
@@ -45,10 +46,9 @@ void Dispatch(Door& door, MenuCommand command) {
 void WelcomeAndScan(Door& door) {
   Kit& kit = door.kit;
   SendLine(kit, " ");
-  SendLine(kit, "   \x1b[0;1;33mWelcome to Kyran Stars Door Interface.");
+  SendLine(kit, kWelcomeLine);
   SendNewLine(kit);
-  SendLine(kit, std::string("\x1b[31m") + box::kLeftHalfBlock +
-                    "\x1b[41m \x1b[37mSearching for player index file \x1b[31;40m" + box::kRightHalfBlock + " ");
+  SendLine(kit, SearchingLine());
   SendNewLine(kit);
 
   door.call.current_game = 1;
@@ -71,12 +71,12 @@ void WelcomeAndScan(Door& door) {
 
   if (found) {
     BlankLine(kit);
-    SendText(kit, "  Press any key to continue. \x1b[0m");
+    SendText(kit, kFoundPressKey);
     SendText(kit, "\x1b[8m   \x1b[2D");
   } else {
-    SendLine(kit, std::string("\x1b[34m") + box::kSmallSquare + " $CYAN$You are a not currently active in any games.");
+    SendLine(kit, NotInAnyGameLine());
     SendNewLine(kit);
-    SendText(kit, "   Press any key to continue. \x1b[0m ");
+    SendText(kit, kNotFoundPressKey);
     SendText(kit, "\x1b[8m \x1b[1D");
   }
   WaitKey(kit);

@@ -18,7 +18,7 @@ void Send(Kit& kit, const ScreenText& screen) {
 
 void BlankLine(Kit& kit) { SendLine(kit, " "); }
 
-void Notice(Kit& kit, const std::string& message) {
+void Notice(Kit& kit, std::string_view message) {
   BlankLine(kit);
   SendLine(kit, message);
   BlankLine(kit);

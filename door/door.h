@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "doorkit/kit.h"
 #include "door/screen_text.h"
@@ -38,7 +39,7 @@ void Send(Kit& kit, const ScreenText& screen);
 // A line holding one blank.
 void BlankLine(Kit& kit);
 // A blank line, the message, a blank line.
-void Notice(Kit& kit, const std::string& message);
+void Notice(Kit& kit, std::string_view message);
 // The key pause that ends a page; the key is ignored.
 void WaitForAnyKey(Kit& kit);
 

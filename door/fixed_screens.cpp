@@ -3,6 +3,7 @@
 #include <string>
 
 #include "door/door_texts.h"
+#include "doorkit/show_text_file.h"
 
 namespace ky {
 
@@ -88,7 +89,7 @@ ScreenText HelpPage2() {
 }
 
 ScreenText KeyPause() {
-  return {Text("$RED$          Please Press any key to Continue... "), Text("\x1b[8m \x1b[1D")};
+  return {Text(std::string(kPagePause)), Text("\x1b[8m \x1b[1D")};
 }
 
 }  // namespace ky

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "door/caller_lines.h"
 #include "door/file_stamp.h"
 #include "door/fixed_screens.h"
 #include "door/read_number.h"
@@ -10,7 +11,6 @@
 #include "doorkit/input.h"
 #include "doorkit/output.h"
 #include "doorkit/show_text_file.h"
-#include "registry/faction_names.h"
 #include "registry/file_names.h"
 #include "registry/registry_files.h"
 
@@ -38,25 +38,24 @@ void ShowListedGame(Door& door) {
     result_stamp = FileStamp(ResultFileName(game, empire));
   }
   BlankLine(kit);
-  SendLine(kit, "\x1b[40m$WHITE$Game " + std::to_string(game) + " $YELLOW$");
+  SendLine(kit, GameHeading(game));
   BlankLine(kit);
   if (result_stamp) {
-    SendLine(kit, "Date/Time of your PLAYER" + std::to_string(empire) + ".RST file - " + *result_stamp);
+    SendLine(kit, ResultStampLine(empire, *result_stamp));
   } else {
-    SendLine(kit, plays ? "This game has not started yet... There are no .RST files in dir."
-                        : "You have no .RST file to download.");
+    SendLine(kit, plays ? kGameNotStarted : kNoResultFile);
   }
   if (turn_stamp) {
-    SendLine(kit, "Date/Time of TRN file - " + *turn_stamp);
+    SendLine(kit, TurnStampLine(*turn_stamp));
   } else {
-    SendLine(kit, plays ? "Your .TRN file has not been uploaded yet." : "You are not a player in this game.");
+    SendLine(kit, plays ? kTurnNotUploaded : kNotPlayerInThisGame);
   }
   BlankLine(kit);
   ShowEmpireTable(door);
 }
 
 struct LogView {
-  const char* question;
+  std::string_view question;
   std::string (*file)(int game);
 };
 
@@ -65,24 +64,18 @@ void ShowLog(Door& door, const LogView& view) {
   ClearScreen(kit);
   BlankLine(kit);
   SendLine(kit, view.question);
-  SendText(kit, "  - ");
+  SendText(kit, kGamePromptDash);
   const int16_t game = door.call.current_game = ReadGameNumber(kit);
   if (game < 1 || game > kGameCount) {
-    Notice(kit, " That is an invalid game number to pick.");
+    Notice(kit, kInvalidGamePick);
     return;
   }
   const bool plays = door.PlaysIn(game);
   ClearScreen(kit);
   BlankLine(kit);
-  SendLine(kit, plays ? "$BLUE$You are in \x1b[40mGame " + std::to_string(game) + ". "
-                      : "$BLUE$This is game number " + std::to_string(game) + ".");
+  SendLine(kit, LogGameLine(plays, game));
   BlankLine(kit);
-  const std::string marker = std::string("\x1b[34m") + box::kSmallSquare;
-  if (plays) {
-    SendLine(kit, marker + " $CYAN$You control " + std::string(FactionName(door.SlotIn(game))) + "$WHITE$");
-  } else {
-    SendLine(kit, marker + " $CYAN$You are not active in this game.");
-  }
+  SendLine(kit, plays ? YouControlFactionLine(door.SlotIn(game)) : NotActiveInGameLine());
   BlankLine(kit);
   ShowTextFile(kit, view.file(game));
   BlankLine(kit);
@@ -114,11 +107,9 @@ void ListGames(Door& door) {
   for (;;) {
     ShowListedGame(door);
     const int16_t game = door.call.current_game;
-    SendText(kit, "\x1b[0;34m[\x1b[1;36m+\x1b[0;34m] \x1b[1mList next game  \x1b[0;34m[\x1b[1;36m-\x1b[0;34m] \x1b[1mList ");
-    SendLine(kit, "previous game  \x1b[0;34m[\x1b[1;36m#\x1b[0;34m] \x1b[1mList game number   "
-                  "\x1b[0;34m[\x1b[1;36mQ\x1b[0;34m]\x1b[1muit");
+    Send(kit, ListKeys());
     BlankLine(kit);
-    SendText(kit, "\x1b[33m(\x1b[31m@TIMELEFT@ \x1b[33mmin. left) List Command (?/help): ");
+    SendText(kit, kListPrompt);
     std::string answer;
     InputLine(kit, answer, kListAnswerLength);
     BlankLine(kit);
@@ -128,8 +119,8 @@ void ListGames(Door& door) {
   }
 }
 
-void ShowScoreLog(Door& door) { ShowLog(door, {"Which game do you wish to view the score file of ? ", ScoreLogName}); }
+void ShowScoreLog(Door& door) { ShowLog(door, {kScoreQuestion, ScoreLogName}); }
 
-void ShowErrorLog(Door& door) { ShowLog(door, {"Which game do you wish to view the error log of ? ", ErrorLogName}); }
+void ShowErrorLog(Door& door) { ShowLog(door, {kErrorLogQuestion, ErrorLogName}); }
 
 }  // namespace ky

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "door/caller_lines.h"
 #include "door/membership_changes.h"
 #include "door/menu.h"
 #include "door/read_number.h"
@@ -9,7 +10,6 @@
 #include "doorkit/input.h"
 #include "doorkit/output.h"
 #include "platform/text/text_helpers.h"
-#include "registry/faction_names.h"
 #include "registry/registry_files.h"
 
 namespace ky {
@@ -19,8 +19,6 @@ namespace {
 constexpr size_t kJoinAnswerLength = 6;
 constexpr size_t kAliasLength = 20;
 constexpr size_t kYesNoLength = 3;
-constexpr const char* kInvalidGamePick = " That is an invalid game number to pick.";
-constexpr const char* kTakenEmpire = "I'm sorry, but someone is already playing that empire.";
 
 bool ValidGame(int16_t game) { return game >= 1 && game <= kGameCount; }
 
@@ -42,14 +40,13 @@ void PickEmpire(Door& door, int16_t game) {
   Kit& kit = door.kit;
   for (;;) {
     BlankLine(kit);
-    SendLine(kit, "\x1b[40m$WHITE$Game " + std::to_string(game) + " $YELLOW$");
+    SendLine(kit, GameHeading(game));
     BlankLine(kit);
     BlankLine(kit);
     ShowEmpireTable(door);
-    SendText(kit, "\x1b[0;34m[\x1b[1;36m#\x1b[0;34m] \x1b[1mNumber of Empire you wish to be  ");
-    SendLine(kit, "\x1b[0;34m[\x1b[1;36mQ\x1b[0;34m]\x1b[1muit, I don't want to play.");
+    Send(kit, JoinKeys());
     BlankLine(kit);
-    SendText(kit, "\x1b[33m(\x1b[31m@TIMELEFT@ \x1b[33mmin. left) Join Command : ");
+    SendText(kit, kJoinPrompt);
     std::string answer;
     InputLine(kit, answer, kJoinAnswerLength);
     BlankLine(kit);
@@ -61,7 +58,7 @@ void PickEmpire(Door& door, int16_t game) {
       continue;
     }
     if (choice.kind == JoinAnswer::Kind::kBadNumber) {
-      SendLine(kit, "You have entered in a bad #");
+      SendLine(kit, kBadEmpireNumber);
       continue;
     }
     const int16_t empire = choice.empire;
@@ -77,7 +74,7 @@ void PickEmpire(Door& door, int16_t game) {
     door.SlotIn(game) = empire;
     LogEvent(kit, "joined game " + std::to_string(game) + " as empire " + std::to_string(empire));
     BlankLine(kit);
-    SendLine(kit, " Ok you are now " + std::string(FactionName(empire)));
+    SendLine(kit, JoinedLine(empire));
     return;
   }
 }
@@ -101,18 +98,18 @@ void JoinGame(Door& door) {
   BlankLine(kit);
   if (IsReservedName(kit.caller.CallerName)) {
     // The name entry would read as a free, computer-run or excluded empire.
-    Notice(kit, " Your name is reserved by the game, so you cannot join a game under it.");
+    Notice(kit, kReservedName);
     return;
   }
-  SendLine(kit, "Which game do you wish to join?");
-  SendText(kit, "  - ");
+  SendLine(kit, kWhichGameToJoin);
+  SendText(kit, kGamePromptDash);
   const int16_t game = door.call.current_game = ReadGameNumber(kit);
   if (!ValidGame(game)) {
-    Notice(kit, " You have entered in an invalid game number.");
+    Notice(kit, kInvalidGameNumber);
     return;
   }
   if (door.SlotIn(game) != kNoEmpire) {
-    Notice(kit, " Sorry but you are already a player in that game.");
+    Notice(kit, kAlreadyPlayer);
     return;
   }
   ShowGameHelp(kit);
@@ -120,7 +117,7 @@ void JoinGame(Door& door) {
   EnsurePlayerNameFile(game, [&kit] { AnnounceCreation(kit); });
   door.call.names = ReadPlayerNames(game);
   if (!HasFreeEmpire(door.call.names)) {
-    Notice(kit, " Sorry but that game is full.  You are going to have to pick another.");
+    Notice(kit, kGameFull);
     return;
   }
   PickEmpire(door, game);
@@ -131,71 +128,56 @@ void EditAlias(Door& door) {
   ClearScreen(kit);
   BlankLine(kit);
   if (kit.caller.AliasOff) {
-    Notice(kit, "  Your Sysop has turned ALIAS SUPPORT off. ");
+    Notice(kit, kAliasOff);
     return;
   }
-  SendLine(kit, "$CYAN$This command allows you to edit the $WHITE$player name$CYAN$ that is displayed in");
-  SendLine(kit, "the \"L\" command online.  Simply put, it gives you an $WHITE$alias$CYAN$ in the game");
-  BlankLine(kit);
-  SendLine(kit, "Which game do you wish to edit your name in ?");
-  SendText(kit, "$WHITE$ (1 to 5) - ");
+  Send(kit, AliasIntro());
+  SendLine(kit, kWhichGameAlias);
+  SendText(kit, kAliasGamePrompt);
   const int16_t game = door.call.current_game = ReadGameNumber(kit);
   if (!ValidGame(game)) {
     Notice(kit, kInvalidGamePick);
     return;
   }
   if (!door.PlaysIn(game)) {
-    Notice(kit, "$CYAN$ You are not a player in that game.");
+    Notice(kit, kNotPlayerInThatGameCyan);
     return;
   }
   BlankLine(kit);
-  SendLine(kit, "$CYAN$ Enter in the Alias you wish to use (max 20 characters). ");
-  SendText(kit, "$WHITE$ - ");
+  SendLine(kit, kEnterAlias);
+  SendText(kit, kAliasPrompt);
   std::string alias;
   InputLine(kit, alias, kAliasLength);
   SetAlias(game, door.SlotIn(game), alias);
   LogEvent(kit, "alias in game " + std::to_string(game) + " set to \"" + alias + "\"");
-  Notice(kit, "$CYAN$ Your name has been changed. ");
+  Notice(kit, kNameChanged);
 }
 
 void SwitchComputerPlay(Door& door) {
   Kit& kit = door.kit;
   ClearScreen(kit);
-  SendLine(kit, "$CYAN$ ");
-  SendLine(kit, "  This command allows you to enable or disable the computer from ");
-  SendLine(kit, "taking your turn in a game if your .TRN file is not uploaded in time.  ");
-  BlankLine(kit);
-  SendLine(kit, "I.E. if turned on, the computer will take your turn only when the TRN");
-  SendLine(kit, "     files are processed and the computer finds that your .TRN file is");
-  SendLine(kit, "     missing.  If turned off then if the computer can't find your .TRN");
-  SendLine(kit, "     file it will just skip your .TRN and do nothing.  ");
-  BlankLine(kit);
-  SendLine(kit, "$RED$Warning $WHITE$ : $CYAN$If you miss too many turns your empire will become inactive");
-  SendLine(kit, "           and the computer will then take it over for good.");
-  BlankLine(kit);
-  SendLine(kit, "Which game do you wish to turn missed turn A.I. on or off in ?");
-  SendText(kit, " $WHITE$(1 to 5) - ");
+  Send(kit, ComputerPlayIntro());
+  SendText(kit, kComputerPlayGamePrompt);
   const int16_t game = door.call.current_game = ReadGameNumber(kit);
   if (!ValidGame(game)) {
     Notice(kit, kInvalidGamePick);
     return;
   }
   if (!door.PlaysIn(game)) {
-    Notice(kit, " You are not a player in that game.");
+    Notice(kit, kNotPlayerInThatGame);
     return;
   }
   BlankLine(kit);
   SendLine(kit, YouControlLine(door.SlotIn(game), game));
   BlankLine(kit);
-  SendText(kit, "Do you wish to have A.I. missed turn taking On (Y/N)? :$WHITE$ ");
+  SendText(kit, kComputerPlayQuestion);
   std::string answer;
   InputLine(kit, answer, kYesNoLength);
   BlankLine(kit);
   const bool on = AnsweredYes(answer);
   SetComputerPlay(game, door.SlotIn(game), on);
   LogEvent(kit, "computer play in game " + std::to_string(game) + (on ? " on" : " off"));
-  Notice(kit, on ? " Artificial Intelligent missed turn taking is on for this game."
-                 : " Artificial Intelligent missed turn taking is off for this game.");
+  Notice(kit, on ? kComputerPlayOn : kComputerPlayOff);
 }
 
 void NoFunction(Door& door) {

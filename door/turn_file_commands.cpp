@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "door/caller_lines.h"
 #include "door/read_number.h"
 #include "doorkit/file_checks.h"
 #include "doorkit/input.h"
@@ -16,67 +17,52 @@ namespace {
 constexpr size_t kContinueLength = 9;
 
 // The game prompt of D and U; the game when the caller plays in it.
-std::optional<int16_t> AskGame(Door& door, const char* question) {
+std::optional<int16_t> AskGame(Door& door, std::string_view question) {
   Kit& kit = door.kit;
   ClearScreen(kit);
   BlankLine(kit);
   SendLine(kit, question);
-  SendText(kit, "  - ");
+  SendText(kit, kGamePromptDash);
   const int16_t game = ReadGameNumber(kit);
   door.call.current_game = game;
   if (game < 1 || game > kGameCount || !door.PlaysIn(game)) {
-    Notice(kit, " You are not currently active in that game.");
+    Notice(kit, kNotActiveInThatGame);
     return std::nullopt;
   }
   return game;
 }
 
-void NoResultFileYet(Kit& kit) {
-  BlankLine(kit);
-  SendLine(kit, "  Your .RST file does not exist.  Your game needs more players still.");
-  SendLine(kit, "Use the \"L\" command to check how many players your game currently has");
-  SendLine(kit, "Ask your sysop how many players he has it set that it has to reach ");
-  SendLine(kit, "before the game starts.  Once that particular number of players is");
-  SendLine(kit, "reached, the game will start the next day after.");
-  BlankLine(kit);
-  SendLine(kit, "  So it could be you have enough players, but the needed number was");
-  SendLine(kit, "just reached today, so the game would then start tommorow.");
-  BlankLine(kit);
-}
-
 }  // namespace
 
 void DownloadResultFile(Door& door) {
-  const auto game = AskGame(door, "Which game number do you wish to download a RST file from? ");
+  const auto game = AskGame(door, kDownloadQuestion);
   if (!game) return;
   Kit& kit = door.kit;
   const int16_t empire = door.SlotIn(*game);
   const std::string path = ResultFileName(*game, empire);
   // Only read: a result file without write permission is sent all the same.
   if (!CanReadFile(path)) {
-    NoResultFileYet(kit);
+    Send(kit, NoResultFileYet());
     return;
   }
   ClearScreen(kit);
   SendLine(kit, "  ");
-  SendLine(kit, "Get ready to receive your PLAYER" + std::to_string(empire) + ".RST file via Z-Modem.");
+  SendLine(kit, ResultFileComing(empire));
   TransferFile(kit, false, path);
   BlankLine(kit);
 }
 
 void UploadTurnFile(Door& door) {
-  const auto game = AskGame(door, "Which game number do you wish to upload your TRN file to? ");
+  const auto game = AskGame(door, kUploadQuestion);
   if (!game) return;
   Kit& kit = door.kit;
   const int16_t empire = door.SlotIn(*game);
   ClearScreen(kit);
   SendLine(kit, "  ");
-  SendLine(kit, "Start sending PLAYER" + std::to_string(empire) + ".TRN file now via Z-Modem.");
-  SendLine(kit, "After the transfer is over, you may have to hit ENTER once or twice");
-  SendLine(kit, "to get back to the menu. ");
+  Send(kit, TurnFileWanted(empire));
   TransferFile(kit, true, TurnFileName(*game, empire));
   BlankLine(kit);
-  SendLine(kit, " Press RETURN to Continue....");
+  SendLine(kit, kPressReturn);
   SendText(kit, std::string(27, ' '));
   SendText(kit, "\x1b[8m          \x1b[10D");
   std::string ignored;
@@ -89,7 +75,7 @@ void DownloadArchive(Door& door) {
   Kit& kit = door.kit;
   ClearScreen(kit);
   SendLine(kit, "  ");
-  SendLine(kit, " Get ready to receive the KS300.ZIP file via Z-Modem.");
+  SendLine(kit, kArchiveComing);
   TransferFile(kit, false, door.call.archive_dir + "KS300.ZIP");
   BlankLine(kit);
 }

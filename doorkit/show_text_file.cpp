@@ -16,7 +16,7 @@ namespace {
 
 void Pause(Kit& kit) {
   SendLine(kit, " ");
-  SendText(kit, "$RED$          Please Press any key to Continue... ");
+  SendText(kit, kPagePause);
   // The key typed is hidden: concealed, a blank, back over it.
   SendText(kit, "\x1b[8m \x1b[1D");
   WaitKey(kit);
@@ -26,12 +26,16 @@ void Pause(Kit& kit) {
 
 }  // namespace
 
+std::string FileNotFoundLine(std::string_view name) {
+  return "File not found:" + std::string(name) + ", please report to SysOp.";
+}
+
 void ShowTextFile(Kit& kit, std::string_view name) {
   // Only reading is needed: a log the door may not write is still shown.
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, std::fclose);
   if (CanReadFile(name)) file.reset(std::fopen(LocatePath(name).c_str(), "rb"));
   if (!file) {
-    SendLine(kit, "File not found:" + std::string(name) + ", please report to SysOp.");
+    SendLine(kit, FileNotFoundLine(name));
     return;
   }
   TextPager pager;

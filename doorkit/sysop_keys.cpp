@@ -26,9 +26,7 @@ void Chat(Kit& kit) {
   const std::string was_doing = kit.activity;
   kit.activity = "chat with the sysop";
   LogEvent(kit, "chat started");
-  SendLine(kit, " ");
-  SendLine(kit, "$RED$  The SysOp wants to chat with you! ");
-  SendLine(kit, "  SysOp, Press F10 again to exit CHAT mode. $GREEN$");
+  for (std::string_view line : kChatOpening) SendLine(kit, line);
   for (;;) {
     WaitForInput(kit);
     bool ending = false;
@@ -55,8 +53,7 @@ void Chat(Kit& kit) {
       SendText(kit, kRejectSignal);
     }
   }
-  SendLine(kit, " ");
-  SendLine(kit, " $RED$ Hit the ENTER key once to continue...$WHITE$");
+  for (std::string_view line : kChatClosing) SendLine(kit, line);
   LogEvent(kit, "chat ended");
   kit.activity = was_doing;
 }
@@ -64,9 +61,7 @@ void Chat(Kit& kit) {
 [[noreturn]] void Kick(Kit& kit) {
   LogEvent(kit, "end: kicked by the sysop");
   ClearScreen(kit);
-  SendLine(kit, "The clouds begin to part....You look up to the sky.");
-  SendLine(kit, "The SysOp looks down at you.  The SysOp speaks...");
-  SendLine(kit, " 'Sorry, but I'm kicking you of this door.' ");
+  for (std::string_view line : kKickLines) SendLine(kit, line);
   if (kit.refresh) kit.refresh();
   if (kit.delay) kit.delay(kKickPauseMs);
   kit.line.CommClose();
@@ -80,7 +75,7 @@ void SysopKey(Kit& kit, uint8_t& key) {
   switch (ReadScanCode(kit)) {
     case kScanF10:
       if (kit.caller.LocalMode) {
-        SendLine(kit, " F10 doesn't work if your logged on locally stupid!");
+        SendLine(kit, kNoChatLocally);
         key = 0;
       } else {
         Chat(kit);
