@@ -111,8 +111,8 @@ class FileTransfer {
   explicit FileTransfer(TransferKit kit);
 
   // Sends the file at `path` (receive false) or receives one file into
-  // `path` (receive true), always with Zmodem. Reports the
-  // outcome on the local screen and returns the final status (0 = success).
+  // `path` (receive true), always with Zmodem. Reports the outcome on the
+  // local screen and returns the final status (0 = success).
   // In local mode (no port) it says so on the local screen and moves nothing.
   // A received file larger than its room (UploadRoom) is refused when the
   // caller's program announces its size (ZSKIP), and stopped once its data

@@ -52,10 +52,12 @@ std::string_view TransferTitle(uint8_t direction);
 
 // Frame, title, cleared interior, labels and divider: what the start call draws first.
 std::vector<StatusWrite> TransferBoxLayout(uint8_t direction);
-// The line settings and flow states (rows 18 to 20), drawn at the start call only.
+// The line settings and flow states (rows 18 to 20), drawn at the start call
+// only; the speed there only on a line that has one (see WindowSpeed).
 std::vector<StatusWrite> LineSettingsLayout(const TransferFigures& figures);
 // The values of every call; `empty_bar` first lays the 40 light-shade cells
-// of an empty progress bar. Texts that would pass the box's inner edge are
+// of an empty progress bar. On a line without a speed the Baud field shows
+// the measured rate, the estimates go by it and the efficiency is blank. Texts that would pass the box's inner edge are
 // cut there, so nothing outside the saved area is ever written.
 std::vector<StatusWrite> TransferValuesLayout(const TransferFigures& figures, bool empty_bar);
 

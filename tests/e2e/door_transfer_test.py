@@ -125,6 +125,8 @@ class DoorTransferTest(DoorTestCase):
         self.assertEqual(self.read("GAME2/PLAYER5.TRN"), b"yesterday's orders")
         self.assertEqual(sorted(os.listdir(self.path("GAME2"))), ["PLAYER5.TRN"])
         self.assertIn(b"Zmodem transfer failed   9936", caller.door_output())
+        # The log names the upload's outcome, not the 18 bytes of the file that stayed.
+        self.assertIn(b"upload GAME2/PLAYER5.TRN, refused before any data: failed 9936\n", self.read("kydoor.log"))
 
     def test_not_a_player_and_no_result_yet(self):
         caller = self.start("Ann Example")
