@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string_view>
@@ -95,7 +96,28 @@ void SyncDirectory(const std::string& directory) {
 
 std::string ProcPathOf(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
+int RenameNoReplace(const char* from, const char* to) {
+  return renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0 ? 0 : errno;
+}
+
+int HardLink(const char* from, const char* to) { return link(from, to) == 0 ? 0 : errno; }
+
+// What a file system says when it lacks the step asked for (rather than
+// refusing this one name).
+bool StepUnsupported(int err) { return err == EINVAL || err == ENOSYS || err == EOPNOTSUPP || err == EPERM; }
+
 }  // namespace
+
+const NoReplaceSteps kSystemNoReplaceSteps{RenameNoReplace, HardLink};
+
+int NameWithoutReplacing(const std::string& from, const std::string& to, const NoReplaceSteps& steps) {
+  const int renamed = steps.rename_no_replace(from.c_str(), to.c_str());
+  if (!StepUnsupported(renamed)) return renamed;
+  // A file system without RENAME_NOREPLACE: a hard link fails just as surely
+  // when the name exists. Where neither exists the file is not named at all:
+  // a plain rename() would replace a file another node made meanwhile.
+  return steps.link(from.c_str(), to.c_str());
+}
 
 int StagedFile::Begin(const std::string& target, Form form) {
   Abandon();
@@ -152,12 +174,7 @@ int StagedFile::Finish(Commit commit) {
     if (commit == Commit::kReplace) {
       err = rename(temp_path_.c_str(), target_.c_str()) == 0 ? 0 : errno;
     } else {
-      // link() refuses to replace a file another process made meanwhile.
-      err = link(temp_path_.c_str(), target_.c_str()) == 0 ? 0 : errno;
-      if (err == EPERM || err == EOPNOTSUPP || err == ENOSYS) {
-        // A file system without hard links: rename() is still all or nothing.
-        err = rename(temp_path_.c_str(), target_.c_str()) == 0 ? 0 : errno;
-      }
+      err = NameWithoutReplacing(temp_path_, target_);
     }
   }
   if (err == 0) SyncDirectory(DirectoryOf(target_));

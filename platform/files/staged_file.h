@@ -15,6 +15,22 @@
 
 namespace ky {
 
+// The steps that give a file a second name, or a new one, but never take a
+// name that exists: each returns 0 or errno.
+struct NoReplaceSteps {
+  int (*rename_no_replace)(const char* from, const char* to);  // renameat2(RENAME_NOREPLACE)
+  int (*link)(const char* from, const char* to);
+};
+extern const NoReplaceSteps kSystemNoReplaceSteps;
+
+// Gives the file `from` the name `to` unless a file of that name exists: by
+// renameat2(RENAME_NOREPLACE), else, on a file system without it, by link()
+// (`from` then keeps its name too). Never replaces `to`: where the file
+// system has neither step, the errno of the refusal (EPERM, EOPNOTSUPP ...)
+// comes back and nothing is named. 0, EEXIST or another errno.
+int NameWithoutReplacing(const std::string& from, const std::string& to,
+                         const NoReplaceSteps& steps = kSystemNoReplaceSteps);
+
 class StagedFile {
  public:
   enum class Form { kUnnamedWherePossible, kNamed };
@@ -39,8 +55,8 @@ class StagedFile {
   // either.
   int Replace();
   // Syncs the file and gives it the target's name unless a file of that name
-  // exists: 0, EEXIST, or the errno of another failure. The staged file is
-  // gone after any of them.
+  // exists, never replacing one (NameWithoutReplacing): 0, EEXIST, or the
+  // errno of another failure. The staged file is gone after any of them.
   int CreateIfMissing();
   // Drops the file; the target stays as it was.
   void Abandon();

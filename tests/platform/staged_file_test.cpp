@@ -143,6 +143,50 @@ TEST_P(StagedFileTest, AWriterAtWorkIsSafeFromTheNextOne) {
   EXPECT_EQ(Entries(dir_), std::set<std::string>{"PLAYER3.TRN"});
 }
 
+// The file systems NameWithoutReplacing meets: each step either works as on
+// Linux's own file systems (the real call) or is missing (an errno).
+struct StepsOf {
+  static int Missing(const char*, const char*) { return missing_errno; }
+  static inline int missing_errno = EINVAL;
+};
+
+TEST(NameWithoutReplacing, NeverReplacesWhicheverStepTheFileSystemHas) {
+  const NoReplaceSteps rename_only{kSystemNoReplaceSteps.rename_no_replace, StepsOf::Missing};
+  const NoReplaceSteps link_only{StepsOf::Missing, kSystemNoReplaceSteps.link};
+  const NoReplaceSteps neither{StepsOf::Missing, StepsOf::Missing};
+  struct {
+    const char* name;
+    NoReplaceSteps steps;
+    int missing_errno;      // what the missing steps say
+    int fresh;              // outcome for a name nobody has
+    bool source_kept;       // link() leaves the staged name too
+  } cases[] = {
+      {"both", kSystemNoReplaceSteps, 0, 0, false},
+      {"rename only", rename_only, EPERM, 0, false},
+      {"link only, rename says EINVAL", link_only, EINVAL, 0, true},
+      {"link only, rename says ENOSYS", link_only, ENOSYS, 0, true},
+      {"neither (vfat and the like)", neither, EPERM, EPERM, true},
+      {"neither, EOPNOTSUPP", neither, EOPNOTSUPP, EOPNOTSUPP, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StepsOf::missing_errno = c.missing_errno;
+    ScratchDir dir;
+    const std::string staged = dir.Write("PUSER1.DAT.a1B2c3", "ours");
+    const std::string taken = dir.Write("PUSER1.DAT", "another node's");
+    EXPECT_EQ(NameWithoutReplacing(staged, taken, c.steps), c.fresh == 0 ? EEXIST : c.fresh);
+    EXPECT_EQ(ScratchDir::Read(taken), "another node's");
+
+    const std::string fresh = (dir / "BUSER1.DAT").string();
+    EXPECT_EQ(NameWithoutReplacing(staged, fresh, c.steps), c.fresh);
+    EXPECT_EQ(std::filesystem::exists(fresh), c.fresh == 0);
+    if (c.fresh == 0) {
+      EXPECT_EQ(ScratchDir::Read(fresh), "ours");
+    }
+    EXPECT_EQ(std::filesystem::exists(staged), c.source_kept || c.fresh != 0);
+  }
+}
+
 TEST(StagedFile, MissingDirectoryIsReported) {
   ScratchDir dir;
   StagedFile file;
