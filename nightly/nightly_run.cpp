@@ -1,5 +1,6 @@
 #include "nightly/nightly_run.h"
 
+#include <cstring>
 #include <string>
 
 #include "nightly/game_night.h"
@@ -21,7 +22,37 @@ void WriteBanner(const ConsoleLine& console) {
   console("Searching for PUSER.DAT & BUSER.DAT FILES... ");
 }
 
-void RunGame(int game, const NightlyArguments& arguments, ProgramRunner& runner, const ConsoleLine& console) {
+// Runs one program of the game and names any trouble on the console.
+void RunProgram(const std::string& n, std::string_view program, const std::string& tail, const TimeLimit& limit,
+                ProgramRunner& runner, const ConsoleLine& console) {
+  const ProgramOutcome outcome = runner.Run(program, tail);
+  const std::string named = "GAME" + n + ": " + std::string(program);
+  if (outcome.stop_signal != 0) {
+    if (outcome.started) console(named + " was stopped because NITEJOB is ending.");
+    return;
+  }
+  const std::string trouble = ProgramTrouble(outcome, limit.Text());
+  if (!trouble.empty()) console(named + " " + trouble + "; the night goes on.");
+}
+
+// Says that the night ends before `next_game` ("NITEJOB was ended by signal
+// 15 (Terminated): GAME3 to GAME5 wait for the next night.") and returns the signal.
+int EndNight(int signal, int next_game, const ConsoleLine& console) {
+  const char* name = strsignal(signal);
+  std::string line = "NITEJOB was ended by signal " + std::to_string(signal) + (name ? std::string(" (") + name + ")" : "");
+  if (next_game < kGameCount) {
+    line += ": GAME" + std::to_string(next_game) + " to GAME5 wait for the next night.";
+  } else if (next_game == kGameCount) {
+    line += ": GAME5 waits for the next night.";
+  } else {
+    line += ".";
+  }
+  console(line);
+  return signal;
+}
+
+void RunGame(int game, const NightlyArguments& arguments, const TimeLimit& limit, ProgramRunner& runner,
+             const ConsoleLine& console) {
   HeldGame held(game, [&] {
     console(kUserFileCreationLine);
     console(" ");
@@ -37,12 +68,8 @@ void RunGame(int game, const NightlyArguments& arguments, ProgramRunner& runner,
     for (int m = 1; m <= kEmpireCount; ++m) turn_files[m - 1] = FileExists(TurnFileName(game, m));
     const std::string list =
         PlayGameNight(held.records.names, held.records.options, turn_files, arguments.inactivity_limit);
-    const auto run = [&](std::string_view program, const std::string& tail) {
-      const std::string trouble = ProgramTrouble(runner.Run(program, tail));
-      if (!trouble.empty()) console("GAME" + n + ": " + std::string(program) + " " + trouble + "; the night goes on.");
-    };
-    run("cplayer.exe", " GAME" + n + " /" + list);
-    run("host.exe", " GAME" + n + " ");
+    RunProgram(n, "cplayer.exe", " GAME" + n + " /" + list, limit, runner, console);
+    RunProgram(n, "host.exe", " GAME" + n + " ", limit, runner, console);
   } else {
     console("GAME" + n + " does not have enough players yet...There are ");
     console(std::to_string(players) + " players, but you need at least " + x + " to play.");
@@ -52,12 +79,18 @@ void RunGame(int game, const NightlyArguments& arguments, ProgramRunner& runner,
 
 }  // namespace
 
-void RunNightly(const NightlyArguments& arguments, ProgramRunner& runner, const ConsoleLine& console) {
+int RunNightly(const NightlyArguments& arguments, const TimeLimit& limit, ProgramRunner& runner,
+               const ConsoleLine& console) {
   if (arguments.threshold_invalid) {
     for (const std::string& line : InvalidThresholdLines()) console(line);
   }
   WriteBanner(console);
-  for (int game = 1; game <= kGameCount; ++game) RunGame(game, arguments, runner, console);
+  for (int game = 1; game <= kGameCount; ++game) {
+    if (runner.StopSignal() != 0) return EndNight(runner.StopSignal(), game, console);
+    RunGame(game, arguments, limit, runner, console);
+  }
+  if (runner.StopSignal() != 0) return EndNight(runner.StopSignal(), kGameCount + 1, console);
+  return 0;
 }
 
 }  // namespace ky

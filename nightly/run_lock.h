@@ -23,6 +23,10 @@ class RunLock {
   RunLock& operator=(const RunLock&) = delete;
   RunLock& operator=(RunLock&&) = delete;
 
+  // The locked file. The programs of the night keep a copy of it, so that the
+  // lock stays held while any of them runs, even after a killed NITEJOB.
+  int Fd() const { return fd_.Get(); }
+
  private:
   explicit RunLock(Descriptor fd) : fd_(std::move(fd)) {}
   Descriptor fd_;  // closing it lets go of the lock

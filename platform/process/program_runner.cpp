@@ -1,14 +1,8 @@
 #include "platform/process/program_runner.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-
-#include "platform/files/dos_path.h"
-
-extern char** environ;
 
 namespace ky {
 
@@ -27,32 +21,7 @@ std::vector<std::string> SplitCommandTail(std::string_view tail) {
   return words;
 }
 
-ProgramOutcome SpawnProgramRunner::Run(std::string_view program, std::string_view tail) {
-  const std::string path = "./" + LocatePath(program);
-  std::vector<std::string> words = SplitCommandTail(tail);
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(path.c_str()));
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-
-  ProgramOutcome outcome;
-  pid_t pid = 0;
-  // The exec's own failure (missing, not executable) comes back here too.
-  if (const int err = posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ); err != 0) {
-    outcome.start_error = err;
-    return outcome;
-  }
-  outcome.started = true;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return outcome;
-  }
-  if (WIFEXITED(status)) outcome.exit_code = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
-  return outcome;
-}
-
-std::string ProgramTrouble(const ProgramOutcome& outcome) {
+std::string ProgramTrouble(const ProgramOutcome& outcome, const std::string& limit_text) {
   if (!outcome.started) {
     switch (outcome.start_error) {
       case ENOENT: return "is missing";
@@ -61,6 +30,7 @@ std::string ProgramTrouble(const ProgramOutcome& outcome) {
       default: return std::string("could not be started: ") + std::strerror(outcome.start_error);
     }
   }
+  if (outcome.timed_out) return "took longer than " + limit_text + " and was stopped";
   if (outcome.signal != 0) {
     const char* name = strsignal(outcome.signal);
     return "was killed by signal " + std::to_string(outcome.signal) + (name ? std::string(" (") + name + ")" : "");

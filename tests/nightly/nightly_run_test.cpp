@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include <filesystem>
 
@@ -33,8 +34,10 @@ const std::string kCreated = "\x1b[34m\xfe $CYAN$User file being created........
 struct Night {
   RecordingRunner runner;
   Lines lines;
+  int stopped_by = -1;
   void Run(const std::vector<std::string>& args = {}) {
-    RunNightly(ParseNightlyArguments(args), runner, [this](std::string_view line) { lines.emplace_back(line); });
+    stopped_by = RunNightly(ParseNightlyArguments(args), TimeLimit{60, true}, runner,
+                            [this](std::string_view line) { lines.emplace_back(line); });
   }
 };
 
@@ -123,6 +126,8 @@ TEST(NightlyRun, ProgramThatFailsIsNamedAndTheNightGoesOn) {
       {"missing", {false, -1, ENOENT, 0}, "is missing"},
       {"not executable", {false, -1, EACCES, 0}, "is not executable"},
       {"killed", {true, -1, 0, 9}, "was killed by signal 9 (Killed)"},
+      {"past its limit", {.started = true, .signal = SIGKILL, .timed_out = true},
+       "took longer than 60 minutes and was stopped"},
       {"failed", {true, 2, 0, 0}, "ended with exit status 2"},
   };
   for (const auto& c : cases) {
@@ -143,6 +148,61 @@ TEST(NightlyRun, ProgramThatFailsIsNamedAndTheNightGoesOn) {
     EXPECT_EQ(night.runner.calls.size(), 2u) << c.name;
     EXPECT_EQ(ReadPlayerOptions(1).Entries[0].MissedTurns, 1) << c.name;  // written back all the same
   }
+}
+
+TEST(NightlyRun, AskedToStopItEndsTheProgramWritesTheGameBackAndStartsNothingMore) {
+  struct {
+    const char* name;
+    size_t stop_in_call;  // index of the program run during which the stop comes
+    Lines last_lines;
+    int untouched_from;  // the first game whose records stay as they were
+  } cases[] = {
+      {"host.exe of game 2", 3,
+       {"GAME2: host.exe was stopped because NITEJOB is ending.",
+        "NITEJOB was ended by signal 15 (Terminated): GAME3 to GAME5 wait for the next night."},
+       3},
+      {"cplayer.exe of game 4", 6,
+       {"GAME4: cplayer.exe was stopped because NITEJOB is ending.",
+        "NITEJOB was ended by signal 15 (Terminated): GAME5 waits for the next night."},
+       5},
+      {"cplayer.exe of game 5", 8,
+       {"GAME5: cplayer.exe was stopped because NITEJOB is ending.", "NITEJOB was ended by signal 15 (Terminated)."},
+       6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir(true);
+    for (int game = 1; game <= 5; ++game) AddPlayers(game, 1, 11);
+    Night night;
+    night.runner.on_run = [&](const RecordingRunner::Call&) {
+      if (night.runner.calls.size() == c.stop_in_call + 1) night.runner.stop_signal = SIGTERM;
+    };
+    night.Run();
+    EXPECT_EQ(night.stopped_by, SIGTERM);
+    EXPECT_EQ(night.runner.calls.size(), c.stop_in_call + 1);  // nothing started after it
+    ASSERT_GE(night.lines.size(), 2u);
+    EXPECT_EQ(Lines(night.lines.end() - 2, night.lines.end()), c.last_lines);
+    for (int game = 1; game <= 5; ++game) {
+      EXPECT_EQ(ReadPlayerOptions(game).Entries[0].MissedTurns, game < c.untouched_from ? 1 : 0) << game;
+    }
+  }
+}
+
+TEST(NightlyRun, AskedToStopBeforeTheFirstGameItTouchesNothing) {
+  ScratchDir dir(true);
+  Night night;
+  night.runner.stop_signal = SIGHUP;
+  night.Run();
+  EXPECT_EQ(night.stopped_by, SIGHUP);
+  EXPECT_EQ(night.lines.back(), "NITEJOB was ended by signal 1 (Hangup): GAME1 to GAME5 wait for the next night.");
+  EXPECT_FALSE(std::filesystem::exists(dir / "PUSER1.DAT"));
+}
+
+TEST(NightlyRun, AWholeNightEndsWithZero) {
+  ScratchDir dir(true);
+  Night night;
+  night.Run();
+  EXPECT_EQ(night.stopped_by, 0);
 }
 
 TEST(NightlyRun, BadRegistryFileStopsBeforeWritingThatGame) {

@@ -1,12 +1,18 @@
 #include "platform/process/program_runner.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 #include "fakes/scratch_dir.h"
+#include "platform/clock/clock.h"
+#include "platform/process/process_group_children.h"
+#include "platform/process/timed_runner.h"
 
 namespace ky {
 namespace {
@@ -31,31 +37,40 @@ TEST(SplitCommandTail, BlanksSeparateArguments) {
   for (const auto& c : cases) EXPECT_EQ(SplitCommandTail(c.tail), c.words) << c.tail;
 }
 
-TEST(SpawnProgramRunner, RunsTheProgramInTheWorkingDirectoryAndWaits) {
+// The real runner on real processes; these programs end at once, and the
+// time limit (on a fake clock) is for timed_runner_test.
+struct RealRunner {
+  explicit RealRunner(std::vector<int> kept_fds = {}) : children(nullptr, std::move(kept_fds)) {}
+  ProgramOutcome Run(std::string_view program, std::string_view tail) { return runner.Run(program, tail); }
+  ProcessGroupChildren children;
+  TimedProgramRunner runner{children, DefaultClock(), TimeLimit{1, true}};
+};
+
+TEST(ProcessGroupChildren, RunsTheProgramInTheWorkingDirectoryAndWaits) {
   ScratchDir dir(true);
   const auto script = dir.Write("HOST.EXE", "#!/bin/sh\nprintf '%s|' \"$0\" \"$@\" > args.txt\nexit 3\n");
   chmod(script.c_str(), 0755);
-  SpawnProgramRunner runner;
+  RealRunner runner;
   const ProgramOutcome outcome = runner.Run("host.exe", " GAME1 * ");
   EXPECT_TRUE(outcome.started);
   EXPECT_EQ(outcome.exit_code, 3);
   EXPECT_EQ(ScratchDir::Read(dir / "args.txt"), "./HOST.EXE|GAME1|*|");
 }
 
-TEST(SpawnProgramRunner, MissingProgramIsNotStartedNotEvenFromThePath) {
+TEST(ProcessGroupChildren, MissingProgramIsNotStartedNotEvenFromThePath) {
   ScratchDir dir(true);
   const auto elsewhere = dir.Write("bin/cplayer.exe", "#!/bin/sh\ntouch ran\n");
   chmod(elsewhere.c_str(), 0755);
   const std::string old_path = getenv("PATH") ? getenv("PATH") : "";
   setenv("PATH", (dir.Path() / "bin").c_str(), 1);
-  SpawnProgramRunner runner;
+  RealRunner runner;
   const bool started = runner.Run("cplayer.exe", " GAME1 /").started;
   setenv("PATH", old_path.c_str(), 1);
   EXPECT_FALSE(started);
   EXPECT_FALSE(std::filesystem::exists(dir / "ran"));
 }
 
-TEST(SpawnProgramRunner, EveryWayAProgramFailsIsNamed) {
+TEST(ProcessGroupChildren, EveryWayAProgramFailsIsNamed) {
   struct {
     const char* name;
     const char* contents;  // null: no such file
@@ -76,9 +91,33 @@ TEST(SpawnProgramRunner, EveryWayAProgramFailsIsNamed) {
       const auto program = dir.Write("host.exe", c.contents);
       chmod(program.c_str(), c.mode);
     }
-    SpawnProgramRunner runner;
-    EXPECT_EQ(ProgramTrouble(runner.Run("host.exe", " GAME1 ")), c.trouble) << c.name;
+    RealRunner runner;
+    EXPECT_EQ(ProgramTrouble(runner.Run("host.exe", " GAME1 "), "1 minute"), c.trouble) << c.name;
   }
+}
+
+TEST(ProcessGroupChildren, ProgramLeadsAGroupOfItsOwnAndKeepsOnlyTheKeptDescriptors) {
+  ScratchDir dir(true);
+  const Descriptor kept(open((dir / "NITEJOB.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+  const Descriptor other(open((dir / "other").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+  // Field 5 of /proc/PID/stat is the process group.
+  const auto script = dir.Write("host.exe",
+                                "#!/bin/sh\n"
+                                "echo \"$$ $(cut -d' ' -f5 /proc/$$/stat) $(cut -d' ' -f5 /proc/$PPID/stat)\" > group.txt\n"
+                                "for fd in \"$1\" \"$2\"; do [ -e /proc/$$/fd/$fd ] && echo \"$fd\"; done > fds.txt\n"
+                                "exit 0\n");
+  chmod(script.c_str(), 0755);
+  RealRunner runner({kept.Get()});
+  const std::string tail = " " + std::to_string(kept.Get()) + " " + std::to_string(other.Get());
+  ASSERT_EQ(ProgramTrouble(runner.Run("host.exe", tail), "1 minute"), "");
+  std::istringstream group(ScratchDir::Read(dir / "group.txt"));
+  pid_t pid = 0, pgid = 0, parent_pgid = 0;
+  group >> pid >> pgid >> parent_pgid;
+  EXPECT_EQ(pgid, pid);
+  EXPECT_EQ(parent_pgid, getpgrp());
+  EXPECT_NE(pgid, parent_pgid);
+  EXPECT_EQ(ScratchDir::Read(dir / "fds.txt"), std::to_string(kept.Get()) + "\n");
+  EXPECT_EQ(fcntl(kept.Get(), F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);  // only the program's copy lost it
 }
 
 }  // namespace
