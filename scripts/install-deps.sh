@@ -11,6 +11,7 @@ packages=(
   zssh inetutils-telnet                         # ztelnet, a telnet client with Zmodem, as a caller's program
   systemd                                       # systemd-socket-activate: the guide's socket units, tested
   man-db groff-base                             # checking the manual pages
+  dosbox nasm                                   # the guide's DOS wrapper under NITEJOB, on DOS programs assembled in the test
 )
 
 missing=()

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,20 +11,31 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 
 namespace ky {
 namespace {
 
 constexpr uint64_t kFallbackPollMicroseconds = 100'000;
 
-// In the forked child: only async-signal-safe calls. Reports the errno of a
-// failed exec on `report` and ends.
-[[noreturn]] void BecomeProgram(const char* path, char* const* argv, const std::vector<int>& kept_fds,
-                                pid_t parent, int report) {
-  setpgid(0, 0);
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (getppid() != parent) _exit(127);  // the parent died before the line above
+// What the keeper waits for besides its program's end: NITEJOB's death.
+constexpr int kRunnerGone = SIGUSR1;
+constexpr int kKeeperGraceSeconds = 5;
+
+// The forked processes below make only async-signal-safe calls.
+
+void SetDisposition(int signal, void (*handler)(int)) {
+  struct sigaction action{};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+}
+
+// The program itself: keeps `kept_fds` across its exec, gets the signal
+// handling a fresh process has, and reports a failed exec on `report`.
+[[noreturn]] void ExecProgram(const char* path, char* const* argv, const std::vector<int>& kept_fds, int report) {
   for (const int fd : kept_fds) fcntl(fd, F_SETFD, 0);
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) SetDisposition(signal, SIG_DFL);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -31,6 +43,74 @@ constexpr uint64_t kFallbackPollMicroseconds = 100'000;
   const int err = errno;
   static_cast<void>(write(report, &err, sizeof err));
   _exit(127);
+}
+
+// Ends the keeper as the program ended, so that its runner sees the
+// program's own exit code or signal.
+[[noreturn]] void EndAs(int status) {
+  if (WIFSIGNALED(status)) {
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    SetDisposition(WTERMSIG(status), SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, WTERMSIG(status));
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(WTERMSIG(status));
+  }
+  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 127);
+}
+
+// The runner died: ends the whole group as the runner would have (SIGTERM,
+// then SIGKILL after the grace), the keeper with it.
+[[noreturn]] void EndGroupAlone(pid_t program) {
+  kill(0, SIGTERM);  // the keeper ignores it
+  kill(0, SIGCONT);
+  sigset_t child;
+  sigemptyset(&child);
+  sigaddset(&child, SIGCHLD);
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const time_t end = now.tv_sec + kKeeperGraceSeconds;
+  int status = 0;
+  while (waitpid(program, &status, WNOHANG) == 0 && now.tv_sec < end) {
+    const timespec left{end - now.tv_sec, 0};
+    sigtimedwait(&child, nullptr, &left);
+    clock_gettime(CLOCK_MONOTONIC, &now);
+  }
+  kill(0, SIGKILL);  // stragglers, and the keeper itself
+  _exit(128 + SIGKILL);
+}
+
+// The keeper, the forked child that leads the program's process group:
+// starts the program in the group and ends as it ends; when the runner dies
+// (even by SIGKILL) it ends the group, grandchildren and all.
+[[noreturn]] void KeepProgram(const char* path, char* const* argv, const std::vector<int>& kept_fds, pid_t runner,
+                              int report) {
+  setpgid(0, 0);
+  sigset_t waited;
+  sigemptyset(&waited);
+  sigaddset(&waited, SIGCHLD);
+  sigaddset(&waited, kRunnerGone);
+  sigprocmask(SIG_BLOCK, &waited, nullptr);
+  // The runner ends the group with SIGTERM; the keeper outlives its program.
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) SetDisposition(signal, SIG_IGN);
+  prctl(PR_SET_PDEATHSIG, kRunnerGone);
+  if (getppid() != runner) _exit(127);  // it died before the line above: start nothing
+  const pid_t program = fork();
+  if (program == 0) ExecProgram(path, argv, kept_fds, report);
+  if (program < 0) {
+    const int err = errno;
+    static_cast<void>(write(report, &err, sizeof err));
+    _exit(127);
+  }
+  close(report);
+  for (;;) {
+    const int signal = sigwaitinfo(&waited, nullptr);
+    int status = 0;
+    if (signal == SIGCHLD && waitpid(program, &status, WNOHANG) == program) EndAs(status);
+    if (signal == kRunnerGone) EndGroupAlone(program);
+  }
 }
 
 // What the child reported before its exec: 0 when the exec worked.
@@ -64,7 +144,7 @@ int ProcessGroupChildren::Start(const std::string& path, const std::vector<std::
   if (pipe2(report, O_CLOEXEC) != 0) return errno;
   const pid_t parent = getpid();
   const pid_t pid = fork();
-  if (pid == 0) BecomeProgram(path.c_str(), argv.data(), kept_fds_, parent, report[1]);
+  if (pid == 0) KeepProgram(path.c_str(), argv.data(), kept_fds_, parent, report[1]);
   const int fork_error = errno;
   close(report[1]);
   const Descriptor report_end(report[0]);

@@ -1,13 +1,17 @@
 #pragma once
-// The real ChildProcesses: fork and exec (no shell, no PATH) of one program
-// at a time, in a process group of its own so that its whole group can be
-// ended, tied to this process:
-// - it is killed (SIGKILL) when this process dies, even by SIGKILL
-//   (PR_SET_PDEATHSIG), so a killed NITEJOB leaves no program running;
-// - it keeps the descriptors named by `kept_fds` (the run lock), and so do
-//   the processes it starts in turn, so that a lock on them stays held as
-//   long as any of them runs, even one that outlives its parent.
-// Waiting is poll() on the program's pidfd and on the stop request.
+// The real ChildProcesses: exec (no shell, no PATH) of one program at a
+// time, in a process group of its own so that its whole group can be ended,
+// and tied to this process:
+// - A keeper, a forked copy of this process that only waits, leads the
+//   group, starts the program in it and ends as the program ends (its exit
+//   code or signal). When this process dies, even by SIGKILL, the keeper
+//   learns it (PR_SET_PDEATHSIG) and ends the whole group: SIGTERM, SIGKILL
+//   after 5 seconds. So a killed NITEJOB leaves nothing of the program
+//   running, down to the DOS emulator a wrapper script started.
+// - The program keeps the descriptors named by `kept_fds` (the run lock), and
+//   so does every process it starts, so the lock stays held while any of them
+//   runs, even one that left the group or outlived the keeper.
+// Waiting is poll() on the keeper's pidfd and on the stop request.
 #include <sys/types.h>
 
 #include <vector>
@@ -36,7 +40,7 @@ class ProcessGroupChildren final : public ChildProcesses {
 
   const StopRequest* stop_;
   std::vector<int> kept_fds_;
-  pid_t pid_ = -1;
+  pid_t pid_ = -1;     // the keeper, whose pid is the group's
   Descriptor pidfd_;  // invalid on a kernel without pidfd_open: the wait then looks every 100 ms
 };
 

@@ -5,9 +5,9 @@ import subprocess
 import time
 import unittest
 
-from kytest import ScratchTestCase, program
+from kytest import program
+from nitejob_board import NitejobBoard, text
 
-NAMES_SIZE, OPTIONS_SIZE = 341, 374
 CREATED = b"\x1b[34m\xfe $CYAN$User file being created............"
 BANNER = [
     b" ",
@@ -31,55 +31,11 @@ WARNING = [
 STAND_IN = '#!/bin/sh\n{ printf "%s" "$0"; for a in "$@"; do printf "|%s" "$a"; done; echo; } >> calls.log\n'
 
 
-def text(value, capacity=30):
-    data = value.encode("cp437")[:capacity]
-    return bytes([len(data)]) + data + b"\0" * (capacity - len(data))
-
-
-def parse_text(field):
-    return field[1:1 + min(field[0], len(field) - 1)].decode("cp437")
-
-
-class NitejobTest(ScratchTestCase):
+class NitejobTest(NitejobBoard):
     def setUp(self):
         super().setUp()
-        for n in range(1, 6):
-            os.mkdir(self.path("GAME%d" % n))
         self.write("cplayer.exe", STAND_IN, 0o755)
         self.write("host.exe", STAND_IN, 0o755)
-
-    # --- the board -------------------------------------------------------
-    def set_names(self, game, names):
-        """names: 11 texts, or a dict {empire: name} over the default."""
-        if isinstance(names, dict):
-            names = [names.get(m, "NO PLAYER YET") for m in range(1, 12)]
-        self.write("PUSER%d.DAT" % game, b"".join(text(n) for n in names))
-
-    def set_options(self, game, entries):
-        """entries: {empire: (computer_play, missed_turns)}."""
-        data = b""
-        for m in range(1, 12):
-            play, missed = entries.get(m, (0, 0))
-            data += bytes([play, missed, 0]) + text("NO ALIAS YET")
-        self.write("BUSER%d.DAT" % game, data)
-
-    def players(self, game, empires, **options):
-        self.set_names(game, {m: "Player %d" % m for m in empires})
-        self.set_options(game, options.get("entries", {}))
-
-    def turn(self, game, *empires):
-        for m in empires:
-            self.write("GAME%d/PLAYER%d.TRN" % (game, m), "orders")
-
-    def names(self, game):
-        data = self.read("PUSER%d.DAT" % game)
-        self.assertEqual(len(data), NAMES_SIZE)
-        return [parse_text(data[31 * i:31 * i + 31]) for i in range(11)]
-
-    def missed(self, game):
-        data = self.read("BUSER%d.DAT" % game)
-        self.assertEqual(len(data), OPTIONS_SIZE)
-        return [data[34 * i + 1] for i in range(11)]
 
     # --- running it ------------------------------------------------------
     def nitejob(self, *args, code=0):

@@ -96,14 +96,14 @@ TEST(ProcessGroupChildren, EveryWayAProgramFailsIsNamed) {
   }
 }
 
-TEST(ProcessGroupChildren, ProgramLeadsAGroupOfItsOwnAndKeepsOnlyTheKeptDescriptors) {
+TEST(ProcessGroupChildren, ProgramRunsInAGroupOfItsKeeperAndKeepsOnlyTheKeptDescriptors) {
   ScratchDir dir(true);
   const Descriptor kept(open((dir / "NITEJOB.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
   const Descriptor other(open((dir / "other").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-  // Field 5 of /proc/PID/stat is the process group.
+  // Field 5 of /proc/PID/stat is the process group; the keeper's parent is the runner.
   const auto script = dir.Write("host.exe",
                                 "#!/bin/sh\n"
-                                "echo \"$$ $(cut -d' ' -f5 /proc/$$/stat) $(cut -d' ' -f5 /proc/$PPID/stat)\" > group.txt\n"
+                                "echo \"$PPID $(cut -d' ' -f5 /proc/$$/stat) $(cut -d' ' -f4 /proc/$PPID/stat)\" > group.txt\n"
                                 "for fd in \"$1\" \"$2\"; do [ -e /proc/$$/fd/$fd ] && echo \"$fd\"; done > fds.txt\n"
                                 "exit 0\n");
   chmod(script.c_str(), 0755);
@@ -111,11 +111,11 @@ TEST(ProcessGroupChildren, ProgramLeadsAGroupOfItsOwnAndKeepsOnlyTheKeptDescript
   const std::string tail = " " + std::to_string(kept.Get()) + " " + std::to_string(other.Get());
   ASSERT_EQ(ProgramTrouble(runner.Run("host.exe", tail), "1 minute"), "");
   std::istringstream group(ScratchDir::Read(dir / "group.txt"));
-  pid_t pid = 0, pgid = 0, parent_pgid = 0;
-  group >> pid >> pgid >> parent_pgid;
-  EXPECT_EQ(pgid, pid);
-  EXPECT_EQ(parent_pgid, getpgrp());
-  EXPECT_NE(pgid, parent_pgid);
+  pid_t keeper = 0, pgid = 0, keepers_parent = 0;
+  group >> keeper >> pgid >> keepers_parent;
+  EXPECT_EQ(pgid, keeper);
+  EXPECT_EQ(keepers_parent, getpid());
+  EXPECT_NE(pgid, getpgrp());
   EXPECT_EQ(ScratchDir::Read(dir / "fds.txt"), std::to_string(kept.Get()) + "\n");
   EXPECT_EQ(fcntl(kept.Get(), F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);  // only the program's copy lost it
 }
