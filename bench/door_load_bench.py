@@ -7,11 +7,14 @@ hang up at a random moment instead of quitting. NITEJOB runs a night every
 few seconds with a stand-in host.exe that takes HOST_SECONDS (3) seconds, so
 doors keep meeting the game locks it holds.
 
-Reports the calls run, the registry changes confirmed to callers and how
-many of them are on disk afterwards (they must be equal), the time from a
-J's empire number to its answer (median, 99th percentile, longest) beside
-the same figure for one node alone on a quiet board measured first, and the
-longest a caller waited for a registry answer (the welcome scan, J, N, A).
+Reports the calls run and how each ended (Q, a hang-up, or otherwise: then
+what the caller was waiting for), what each command did (J joined, found the
+empire taken, the game full or the caller in it already ...), the registry
+changes confirmed to callers and how many of them are on disk afterwards
+(they must be equal), the time from a J's empire number to its answer
+(median, 99th percentile, longest) beside the same figure for one node alone
+on a quiet board measured first, and the longest a caller waited for a
+registry answer (the welcome scan, J, N, A).
 Usage: bench/door_load_bench.py   (KY_BIN: the programs, default build/bin)
 """
 import os
@@ -24,6 +27,7 @@ import sys
 import tempfile
 import threading
 import time
+from collections import Counter
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BIN = os.path.abspath(os.environ.get("KY_BIN", os.path.join(HERE, "..", "build", "bin")))
@@ -36,13 +40,19 @@ ANSWER_DEADLINE = 120.0  # a door may wait for a whole night of NITEJOB
 
 MENU = b"min. left) Command (?/help): \x1b[37m"
 JOIN_PROMPT = b"min. left) Join Command : "
+KEY_PAUSE = b"Please Press any key to Continue... "
 GAME_PICK = b"(1 to 5) - "
 UPDATING = b"The games are being updated right now."
 FREE = "NO PLAYER YET"
 
 
 class HungUp(Exception):
-    """The call ended: the caller hung up, or the door ended the visit."""
+    """The call ended: the caller hung up, or the door ended the visit (or
+    never sent what the caller was waiting for)."""
+
+    def __init__(self, waiting_for=None):
+        super().__init__(waiting_for)
+        self.waiting_for = waiting_for
 
 
 def door_sys(name):
@@ -81,7 +91,7 @@ class Call:
         try:
             os.write(self.fd, keys)
         except OSError:
-            raise HungUp()
+            raise HungUp("the line to take keys")
         if self.hang_up_after is not None:
             self.hang_up_after -= 1
             if self.hang_up_after < 0:  # right after the keys, before any answer
@@ -103,7 +113,7 @@ class Call:
                 return i, before
             left = end - time.monotonic()
             if left <= 0 or not select.select([self.fd], [], [], left)[0]:
-                raise HungUp()
+                raise HungUp(texts[0])
             try:
                 data = os.read(self.fd, 65536)
             except OSError:
@@ -111,7 +121,7 @@ class Call:
             if not data:
                 # Before the door opens its side the line reads as hung up.
                 if self.process.poll() is not None:
-                    raise HungUp()
+                    raise HungUp(texts[0])
                 time.sleep(0.05)
             self.received += data
 
@@ -145,6 +155,12 @@ class Ledger:
         self.told_updating = 0
         self.uploads = 0
         self.stuck = 0
+        self.call_ends = Counter()    # how each call ended
+        self.commands = Counter()     # what each command did
+
+    def count(self, counter, outcome):
+        with self.lock:
+            getattr(self, counter)[outcome] += 1
 
     def add(self, what, **figures):
         with self.lock:
@@ -190,12 +206,16 @@ class Caller:
             call.type(b" ")
             call.expect(MENU)
             for _ in range(self.rng.randint(1, 6)):
-                self.rng.choice([self.join, self.join, self.alias, self.computer_play, self.listing,
-                                 self.upload])(call)
+                command = self.rng.choice([self.join, self.join, self.alias, self.computer_play, self.listing,
+                                           self.upload])
+                self.ledger.count("commands", command(call))
             call.type(b"Q\r")
             call.process.wait(timeout=30)
-        except HungUp:
+            self.ledger.count("call_ends", "quit with Q")
+        except HungUp as end:
             self.ledger.add(None, hang_ups=int(call.dropped), cut_short=int(not call.dropped))
+            self.ledger.count("call_ends", "hung up by the caller" if call.dropped else
+                              "ended otherwise, waiting for %r" % end.waiting_for)
             if self.pending:
                 with self.ledger.lock:
                     self.ledger.in_flight.append(self.pending)
@@ -211,13 +231,15 @@ class Caller:
         call.type(b"J\r")
         call.expect(b"  - ")
         call.type(b"%d\r" % game)
-        index, _ = call.expect(b"Please Press any key to Continue... ", MENU)
+        index, before = call.expect(KEY_PAUSE, MENU)
         if index == 1:
-            return  # already a player there, or the game is full
+            return "J: already a player there" if b"already a player" in before else "J: refused"
+        call.type(b" ")  # the game's help, two pages
+        call.expect(KEY_PAUSE)
         call.type(b" ")
-        call.expect(b"Please Press any key to Continue... ")
-        call.type(b" ")
-        call.expect(JOIN_PROMPT)
+        index, before = call.expect(JOIN_PROMPT, MENU)
+        if index == 1:  # the door tells a full game after the help and goes back to the menu
+            return "J: game full" if b"that game is full" in before else "J: refused after the help"
         empire = self.rng.randint(1, 11)
         index, waited = self.change(call, ("join", game, empire, self.name), b"%d\r" % empire,
                                     b" Ok you are now ", b"someone is already playing that empire.")
@@ -227,10 +249,11 @@ class Caller:
             self.empires[game] = empire
             self.ledger.add(("join", game, empire, self.name))
             call.expect(MENU)
-        else:
-            call.expect(JOIN_PROMPT)
-            call.type(b"q\r")
-            call.expect(MENU)
+            return "J: joined"
+        call.expect(JOIN_PROMPT)
+        call.type(b"q\r")
+        call.expect(MENU)
+        return "J: empire taken, quit"
 
     def my_game(self):
         if not self.empires:
@@ -241,7 +264,7 @@ class Caller:
     def alias(self, call):
         game, empire = self.my_game()
         if game is None:
-            return
+            return "N: skipped (no empire yet)"
         self.sequence += 1
         alias = "N%02d-%d" % (self.node, self.sequence)
         call.type(b"N\r")
@@ -252,11 +275,12 @@ class Caller:
         self.change(call, ("alias", game, empire, alias), alias.encode() + b"\r", b" Your name has been changed. ")
         self.ledger.add(("alias", game, empire, alias))
         call.expect(MENU)
+        return "N: alias set"
 
     def computer_play(self, call):
         game, empire = self.my_game()
         if game is None:
-            return
+            return "A: skipped (no empire yet)"
         on = self.rng.random() < 0.5
         call.type(b"A\r")
         call.expect(GAME_PICK)
@@ -265,17 +289,19 @@ class Caller:
         self.change(call, ("computer", game, empire, int(on)), b"Y\r" if on else b"N\r", b"missed turn taking is ")
         self.ledger.add(("computer", game, empire, int(on)))
         call.expect(MENU)
+        return "A: computer play set"
 
     def listing(self, call):
         call.type(b"L\r")
         call.expect(b"List Command (?/help): ")
         call.type(b"q\r")
         call.expect(MENU)
+        return "L: listed"
 
     def upload(self, call):
         game, empire = self.my_game()
         if game is None:
-            return
+            return "U: skipped (no empire yet)"
         folder = os.path.join(self.board, "callers", str(self.node))
         os.makedirs(folder, exist_ok=True)
         with open(os.path.join(folder, "orders.trn"), "wb") as f:
@@ -287,11 +313,12 @@ class Caller:
         run = subprocess.run(["sz", "-q", "orders.trn"], cwd=folder, stdin=call.fd, stdout=call.fd,
                              stderr=subprocess.DEVNULL, timeout=60)
         if run.returncode != 0:
-            raise HungUp()
+            raise HungUp("sz to finish")
         call.expect(b" Press RETURN to Continue....")
         call.type(b"\r")
         call.expect(MENU)
         self.ledger.add(None, uploads=1)
+        return "U: uploaded"
 
 
 def make_board():
@@ -405,6 +432,12 @@ def report(ledger, nights, lost, alone_median):
         print("  J alone on a quiet board:       median %.1f ms (under load: %.1fx)"
               % (1000 * alone_median, median / alone_median))
     print("  longest wait for a registry answer: %.2f s" % ledger.longest_answer)
+    print("  how the calls ended:")
+    for outcome, count in ledger.call_ends.most_common():
+        print("    %6d  %s" % (count, outcome))
+    print("  what the commands did:")
+    for outcome, count in sorted(ledger.commands.items()):
+        print("    %6d  %s" % (count, outcome))
     for what in lost:
         print("  LOST: %r" % (what,))
 

@@ -11,7 +11,8 @@ inline constexpr ProgramInfo kNitejobInfo{
     "directory (PUSER and BUSER files, GAME1 to GAME5) from the nightly event.\n"
     "  X  players a game needs before it runs, 1 to 11 (default 9)\n"
     "  Y  missed turns in a row before the computer takes an empire over (default 5)\n"
-    "Runs ./cplayer.exe GAMEn /LIST and ./host.exe GAMEn for every game that runs.\n"
+    "Runs ./cplayer.exe GAMEn /LIST and ./host.exe GAMEn for every game that runs,\n"
+    "each for at most NITEJOB_TIME_LIMIT (seconds, or minutes with m; default 60m).\n"
     "See nitejob(1).\n"};
 
 }  // namespace ky

@@ -12,6 +12,7 @@ packages=(
   systemd                                       # systemd-socket-activate: the guide's socket units, tested
   man-db groff-base                             # checking the manual pages
   dosbox nasm                                   # the guide's DOS wrapper under NITEJOB, on DOS programs assembled in the test
+  xvfb xauth xdotool                            # the wrapper's DOSBox window for a check by hand, on a display of the test's own
 )
 
 missing=()

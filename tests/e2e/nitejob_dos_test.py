@@ -59,16 +59,26 @@ file    db NAME, 0
 path    times 80 db 0
 """
 EXITS_WITH = "org 100h\n        mov ax, 4C00h + CODE\n        int 21h\n"
-# What a host does on a file it does not expect: asks, and waits for a key.
+# What a host does on a file it does not expect: asks, and waits for a key
+# (having made ASKED.TXT, so a test knows it is waiting); the key's code is
+# its exit code.
 ASKS = r"""
 org 100h
+        mov ah, 3Ch
+        xor cx, cx
+        mov dx, asked
+        int 21h
+        mov bx, ax
+        mov ah, 3Eh
+        int 21h
         mov dx, question
         mov ah, 9
         int 21h
         xor ah, ah
         int 16h
-        mov ax, 4C00h
+        mov ah, 4Ch
         int 21h
+asked    db 'ASKED.TXT', 0
 question db 'Unexpected file GAME1\PLAYER12.TRN. Delete it (Y/N)? $'
 """
 
@@ -164,6 +174,45 @@ class NitejobDosTest(NitejobBoard):
         self.assertIn(b"GAME2 does not have enough players yet", run.stdout)
         self.assertEqual(self.missed(1), [1] * 11)
         print("a night whose DOS host waits for a key, with a limit of 3 s: %.2f s" % seconds)
+
+    def test_the_check_by_hand_shows_the_program_in_a_window_and_takes_its_keys(self):
+        display = self.x_server()
+        self.dos_program("HOST.EXE", ASKS)
+        os.mkdir(self.path("tmp"))
+        env = dict(os.environ, DISPLAY=display, TMPDIR=self.path("tmp"))
+        by_hand = subprocess.Popen(["./host.exe", "--show", "GAME1"], cwd=self.dir, env=env, stderr=subprocess.PIPE)
+        self.addCleanup(lambda: by_hand.poll() is None and by_hand.kill())
+        wait_until(self, lambda: os.path.exists(self.path("ASKED.TXT")), 30, "the DOS program never asked")
+        window = subprocess.run(["xdotool", "search", "--sync", "--name", "DOSBox"], env=env, capture_output=True,
+                                timeout=20).stdout.split()[0]
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, check=True, timeout=20)
+        subprocess.run(["xdotool", "key", "--window", window, "y"], env=env, check=True, timeout=20)
+
+        def exit_code_written():
+            return any(name.upper() == "ERRLEVEL.TXT" for _, _, names in os.walk(self.path("tmp")) for name in names)
+        wait_until(self, exit_code_written, 30, "the DOS program never ended")
+        self.assertIsNone(by_hand.poll())  # DOSBox stays open at its prompt for the sysop to read the screen
+        for keys in (["type", "--delay", "50", "exit"], ["key", "Return"]):
+            subprocess.run(["xdotool", *keys], env=env, check=True, timeout=20)
+        self.assertEqual(by_hand.wait(timeout=30), ord("y"))
+        self.assertEqual(by_hand.stderr.read(), b"")
+        by_hand.stderr.close()
+
+    def x_server(self):
+        """A display of its own (Xvfb) for this test: its DISPLAY."""
+        for tool in ("Xvfb", "xdotool"):
+            if shutil.which(tool) is None:
+                raise AssertionError("%s is needed: scripts/install-deps.sh installs it" % tool)
+        ready, told = os.pipe()
+        server = subprocess.Popen(["Xvfb", "-displayfd", str(told), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
+                                  pass_fds=(told,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(told)
+        self.addCleanup(server.wait, timeout=10)
+        self.addCleanup(server.terminate)
+        with os.fdopen(ready) as f:
+            number = f.readline().strip()
+        self.assertTrue(number.isdigit(), "Xvfb did not start")
+        return ":" + number
 
     def test_the_screen_for_a_check_by_hand_needs_a_display(self):
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
