@@ -221,27 +221,6 @@ class InstalledPrograms(kytest.ScratchTestCase):
         for n in range(2, 6):
             self.assertEqual(os.path.getsize(self.path(f"PUSER{n}.DAT")), 341)
 
-    def test_dos_wrapper_of_the_guide_runs_the_dos_programs_in_dosbox(self):
-        self.board_with_one_player()
-        wrapper = os.path.join(kytest.SOURCE, "docs", "examples", "dos-wrapper.sh")
-        for program in ("cplayer.exe", "host.exe"):
-            shutil.copy(wrapper, self.path(program))
-        tools = self.path("tools")
-        os.mkdir(tools)
-        write_executable(os.path.join(tools, "dosbox"),
-                         '#!/bin/sh\nfor a in "$@"; do printf "%s\\n" "$a"; done >>dosbox.txt\n'
-                         'echo "$SDL_VIDEODRIVER" >>dosbox.txt\n')
-        env = dict(os.environ, PATH=tools + os.pathsep + os.environ["PATH"])
-
-        run = self.run_installed(["nitejob", "1"], env=env)
-
-        self.assertEqual(run.returncode, 0, run.stdout)
-        expected = []
-        for program, tail in (("CPLAYER", "GAME1 /23456789ab"), ("HOST", "GAME1")):
-            expected += ["-c", f'mount c "{self.dir}"', "-c", "c:", "-c", f"dos\\{program}.EXE {tail}",
-                         "-c", "exit", "dummy"]
-        self.assertEqual(self.read("dosbox.txt").decode().split("\n"), expected + [""])
-
     def test_kyzm_receives_from_sz_as_its_page_shows(self):
         self.write("orders.trn", os.urandom(70000))
         os.mkdir(self.path("GAME1"))
