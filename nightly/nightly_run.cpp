@@ -1,6 +1,5 @@
 #include "nightly/nightly_run.h"
 
-#include <cstring>
 #include <string>
 
 #include "nightly/game_night.h"
@@ -38,8 +37,7 @@ void RunProgram(const std::string& n, std::string_view program, const std::strin
 // Says that the night ends before `next_game` ("NITEJOB was ended by signal
 // 15 (Terminated): GAME3 to GAME5 wait for the next night.") and returns the signal.
 int EndNight(int signal, int next_game, const ConsoleLine& console) {
-  const char* name = strsignal(signal);
-  std::string line = "NITEJOB was ended by signal " + std::to_string(signal) + (name ? std::string(" (") + name + ")" : "");
+  std::string line = "NITEJOB was ended by " + SignalText(signal);
   if (next_game < kGameCount) {
     line += ": GAME" + std::to_string(next_game) + " to GAME5 wait for the next night.";
   } else if (next_game == kGameCount) {

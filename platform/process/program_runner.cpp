@@ -21,6 +21,11 @@ std::vector<std::string> SplitCommandTail(std::string_view tail) {
   return words;
 }
 
+std::string SignalText(int signal) {
+  const char* name = strsignal(signal);
+  return "signal " + std::to_string(signal) + (name ? std::string(" (") + name + ")" : "");
+}
+
 std::string ProgramTrouble(const ProgramOutcome& outcome, const std::string& limit_text) {
   if (!outcome.started) {
     switch (outcome.start_error) {
@@ -31,10 +36,7 @@ std::string ProgramTrouble(const ProgramOutcome& outcome, const std::string& lim
     }
   }
   if (outcome.timed_out) return "took longer than " + limit_text + " and was stopped";
-  if (outcome.signal != 0) {
-    const char* name = strsignal(outcome.signal);
-    return "was killed by signal " + std::to_string(outcome.signal) + (name ? std::string(" (") + name + ")" : "");
-  }
+  if (outcome.signal != 0) return "was killed by " + SignalText(outcome.signal);
   if (outcome.exit_code != 0) return "ended with exit status " + std::to_string(outcome.exit_code);
   return "";
 }

@@ -22,6 +22,9 @@ struct ProgramOutcome {
   bool operator==(const ProgramOutcome&) const = default;
 };
 
+// "signal 15 (Terminated)".
+std::string SignalText(int signal);
+
 // Why a program did not do its work, for the console ("is missing", "was
 // killed by signal 9 (Killed)", "ended with exit status 3", "took longer
 // than 60 minutes and was stopped", with `limit_text` "60 minutes"); empty
