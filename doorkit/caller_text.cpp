@@ -6,7 +6,9 @@ namespace ky {
 
 void CallerText::Send(std::string_view text) {
   if (charset_ == CallerCharset::kUtf8) {
-    for (char c : Cp437ToUtf8(text)) line_.SendChar(static_cast<uint8_t>(c));
+    coloured_.clear();
+    colours_.Pass(text, coloured_);
+    for (char c : Cp437ToUtf8(coloured_)) line_.SendChar(static_cast<uint8_t>(c));
   } else {
     for (char c : text) line_.SendChar(static_cast<uint8_t>(c));
   }
@@ -22,17 +24,28 @@ void CallerText::Take(uint8_t byte) {
   keys_.insert(keys_.end(), decoded_.begin(), decoded_.end());
 }
 
+void CallerText::AwaitLateAnswers(const CharsetProbe& probe, uint32_t wait_end) {
+  late_answers_ = probe;
+  late_answers_since_ = wait_end;
+}
+
+void CallerText::EndLateAnswersWhenDue() {
+  if (!late_answers_ || clock_.Ticks() - late_answers_since_ < CharsetProbe::kLateAnswerTicks) return;
+  KeepTyped(late_answers_->TakeAll());
+  late_answers_.reset();
+}
+
 void CallerText::Receive(uint8_t byte) {
+  EndLateAnswersWhenDue();
   if (!late_answers_) return Take(byte);
   late_answers_->Feed(byte);
-  KeepTyped(late_answers_->TakeTyped(clock_.Ticks(), !line_.CharReady()));
+  KeepTyped(late_answers_->TakeTyped(!line_.CharReady()));
   if (late_answers_->Done()) late_answers_.reset();
 }
 
 bool CallerText::KeyReady() {
+  EndLateAnswersWhenDue();
   while (keys_.empty() && line_.CharReady()) Receive(line_.ReceiveChar());
-  // An ESC held back alone becomes the Esc key after a while, with no more input.
-  if (keys_.empty() && late_answers_) KeepTyped(late_answers_->TakeTyped(clock_.Ticks(), !line_.CharReady()));
   return !keys_.empty();
 }
 
@@ -44,10 +57,9 @@ uint8_t CallerText::ReadKey() {
 }
 
 std::optional<int> CallerText::MillisecondsUntilHeldKey() const {
-  if (!late_answers_) return std::nullopt;
-  const auto ticks = late_answers_->TicksUntilLoneEscape(clock_.Ticks());
-  if (!ticks) return std::nullopt;
-  return MillisecondsForTicks(*ticks);
+  if (!late_answers_ || !late_answers_->Holding()) return std::nullopt;
+  const uint32_t late = clock_.Ticks() - late_answers_since_;
+  return MillisecondsForTicks(late < CharsetProbe::kLateAnswerTicks ? CharsetProbe::kLateAnswerTicks - late : 0);
 }
 
 void CallerText::KeepTyped(std::string_view bytes) {

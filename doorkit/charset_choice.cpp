@@ -12,6 +12,9 @@ namespace {
 
 std::string_view Name(CallerCharset charset) { return charset == CallerCharset::kUtf8 ? "UTF-8" : "CP437"; }
 
+// Bytes read between two looks at the carrier: one receive buffer's worth.
+constexpr size_t kReadSlice = Port::kReceiveBufferSize;
+
 void SendRaw(ModemLine& line, std::string_view bytes) {
   for (char c : bytes) line.SendChar(static_cast<uint8_t>(c));
 }
@@ -35,17 +38,23 @@ std::string ChooseCallerCharset(Kit& kit, const char* setting) {
   Port* port = kit.line.PortHandle();
   const uint32_t wait = ProbeWaitTicks(port != nullptr ? port->ReadSettings().speed : 0);
   const uint32_t start = kit.clock.Ticks();
+  const auto waited = [&] { return kit.clock.Ticks() - start; };
   CharsetProbe probe;
   SendRaw(kit.line, CharsetProbe::kRequest);
-  while (!probe.Done() && kit.clock.Ticks() - start < wait && kit.line.CarrierPresent()) {
-    while (!probe.Done() && kit.line.CharReady()) probe.Feed(kit.line.ReceiveChar());
-    const uint32_t waited = kit.clock.Ticks() - start;
-    if (!probe.Done()) IdlePass(kit, MillisecondsForTicks(waited < wait ? wait - waited : 0));
+  while (!probe.Done() && waited() < wait && kit.line.CarrierPresent()) {
+    // The deadline holds on every byte and the carrier is looked at between
+    // reads: a caller who never stops sending holds the door no longer.
+    size_t read = 0;
+    while (read < kReadSlice && !probe.Done() && waited() < wait && kit.line.CharReady()) {
+      probe.Feed(kit.line.ReceiveChar());
+      ++read;
+    }
+    if (read == 0 && waited() < wait) IdlePass(kit, MillisecondsForTicks(wait - waited()));
   }
   SendRaw(kit.line, CharsetProbe::kErase);
   kit.caller_text.SetCharset(probe.Verdict());
-  kit.caller_text.KeepTyped(probe.TakeTyped(kit.clock.Ticks(), !kit.line.CharReady()));
-  if (!probe.Done()) kit.caller_text.AwaitLateAnswers(probe);
+  kit.caller_text.KeepTyped(probe.TakeTyped(!kit.line.CharReady()));
+  if (!probe.Done()) kit.caller_text.AwaitLateAnswers(probe, kit.clock.Ticks());
   return "Caller's character set: " + std::string(Name(probe.Verdict())) +
          (probe.Done() ? " (the terminal's answer)." : " (no answer from the terminal).");
 }

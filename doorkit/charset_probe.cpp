@@ -21,9 +21,8 @@ void CharsetProbe::Feed(uint8_t byte) {
       pending_ += static_cast<char>(byte);
       numbers_[0] = numbers_[1] = 0;
       number_index_ = 0;
-      lone_escape_since_.reset();
     } else {
-      typed_ += static_cast<char>(byte);
+      Keep(std::string_view(reinterpret_cast<const char*>(&byte), 1));
     }
     return;
   }
@@ -38,30 +37,36 @@ void CharsetProbe::Feed(uint8_t byte) {
   if (byte == 'R' && number_index_ == 1 && pending_.back() != ';') {
     positions_[answers_++] = {numbers_[0], numbers_[1]};
     pending_.clear();
+    escape_given_ = false;
     return;
   }
   // Not an answer after all: what was held back was typed (an arrow key,
   // say), and this byte is looked at afresh.
-  typed_ += pending_;
-  pending_.clear();
+  GiveUpPending();
   Feed(byte);
 }
 
-std::string CharsetProbe::TakeTyped(uint32_t now, bool nothing_follows) {
-  if (nothing_follows && pending_.size() == 1) {
-    if (!lone_escape_since_) lone_escape_since_ = now;
-    if (now - *lone_escape_since_ >= kLoneEscapeTicks) {
-      typed_ += pending_;
-      pending_.clear();
-    }
+void CharsetProbe::Keep(std::string_view bytes) {
+  typed_.append(bytes.substr(0, kTypeAhead - std::min(kTypeAhead, typed_.size())));
+}
+
+void CharsetProbe::GiveUpPending() {
+  Keep(std::string_view(pending_).substr(escape_given_ ? 1 : 0));
+  pending_.clear();
+  escape_given_ = false;
+}
+
+std::string CharsetProbe::TakeTyped(bool nothing_follows) {
+  if (nothing_follows && pending_.size() == 1 && !escape_given_) {
+    Keep(pending_);
+    escape_given_ = true;
   }
   return std::exchange(typed_, {});
 }
 
-std::optional<uint32_t> CharsetProbe::TicksUntilLoneEscape(uint32_t now) const {
-  if (pending_.size() != 1 || !lone_escape_since_) return std::nullopt;
-  const uint32_t held = now - *lone_escape_since_;
-  return held >= kLoneEscapeTicks ? 0 : kLoneEscapeTicks - held;
+std::string CharsetProbe::TakeAll() {
+  GiveUpPending();
+  return std::exchange(typed_, {});
 }
 
 CallerCharset CharsetProbe::Verdict() const {

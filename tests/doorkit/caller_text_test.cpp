@@ -13,8 +13,8 @@ class CallerTextTest : public KitTest {};
 
 TEST_F(CallerTextTest, Cp437CallerGetsTheBytesAsTheyAre) {
   Remote();
-  SendLine(kit, "$RED$\xDA\xC4\xBF Jos\x82");
-  EXPECT_EQ(port.Sent(), "\x1b[1;31m\xDA\xC4\xBF Jos\x82\r\n");
+  SendLine(kit, "$RED$\xDA\xC4\xBF Jos\x82$GRAY$");
+  EXPECT_EQ(port.Sent(), "\x1b[1;31m\xDA\xC4\xBF Jos\x82\x1b[0m\r\n");
   port.Feed("\x82\xC3\xA9");
   EXPECT_EQ(WaitKey(kit), 0x82);
   EXPECT_EQ(WaitKey(kit), 0xC3);
@@ -24,9 +24,10 @@ TEST_F(CallerTextTest, Cp437CallerGetsTheBytesAsTheyAre) {
 TEST_F(CallerTextTest, Utf8CallerGetsCharactersAndTheSysopTheSameScreen) {
   Remote();
   kit.caller_text.SetCharset(CallerCharset::kUtf8);
-  SendLine(kit, "$RED$\xDA\xC4\xBF Jos\x82");
+  SendLine(kit, "$RED$\xDA\xC4\xBF Jos\x82$GRAY$");
   ClearScreen(kit);
-  EXPECT_EQ(port.Sent(), "\x1b[1;31m┌─┐ José\r\n\x1b[2J\x1b[H");
+  // The PC's colours first and after every reset: the terminal's own may be dark on white.
+  EXPECT_EQ(port.Sent(), "\x1b[0;37;40m\x1b[1;31m┌─┐ José\x1b[0m\x1b[37;40m\r\n\x1b[2J\x1b[H");
   port.ClearSent();
   SendText(kit, "\xFE @USER@");
   EXPECT_EQ(port.Sent(), "■ Jo Caller");
@@ -53,7 +54,7 @@ TEST_F(CallerTextTest, TypedNameIsKeptInCodePage437) {
   std::string line;
   InputLine(kit, line, 20);
   EXPECT_EQ(line, "Ren\x82");
-  EXPECT_EQ(port.Sent(), "René");  // the echo, as the caller's terminal shows it
+  EXPECT_EQ(port.Sent(), "\x1b[0;37;40mRené");  // the echo, as the caller's terminal shows it
 }
 
 TEST_F(CallerTextTest, KeysKeptFromBeforeComeFirst) {

@@ -86,8 +86,11 @@ TEST_F(CharsetChoiceTest, AnswersAfterTheWaitAreNoKeysEither) {
       {"both answers", "a", {"\x1b[5;1R\x1b[5;2Rb", "c"}, "abc"},
       {"the Esc key alone", "", {"\x1b", "d"}, "\x1b" "d"},
       {"an arrow key", "", {"\x1b[A"}, "\x1b[A"},
-      {"an answer's ESC alone at the end of the wait", "\x1b", {"[5;1R", "x"}, "x"},
-      {"an answer's ESC apart from the rest", "", {"\x1b", "[5;1R\x1b", "[5;2R", "x"}, "x"},
+      // An ESC alone is the Esc key at once; the rest of an answer it
+      // started is still no keys.
+      {"an answer's ESC alone at the end of the wait", "\x1b", {"[5;1R", "x"}, "\x1b" "x"},
+      {"an answer's ESC apart from the rest", "", {"\x1b", "[5;1R\x1b", "[5;2R", "x"}, "\x1b\x1b" "x"},
+      {"the Esc key, then brackets", "", {"\x1b", "[5x"}, "\x1b[5x"},
   };
   for (const auto& c : cases) {
     Remote();
@@ -103,16 +106,78 @@ TEST_F(CharsetChoiceTest, AnswersAfterTheWaitAreNoKeysEither) {
   }
 }
 
-TEST_F(CharsetChoiceTest, AnEscAloneWhileAnswersAreDueIsTheEscKeyAfterAMoment) {
+TEST_F(CharsetChoiceTest, AnEscAloneAfterTheWaitIsTheEscKeyAtOnce) {
   Remote();
   EXPECT_EQ(ChooseCallerCharset(kit, nullptr), "Caller's character set: CP437 (no answer from the terminal).");
   port.Feed("\x1b");
   const double fed = Elapsed();
-  EXPECT_EQ(KeysLeft(), "");  // it may yet start an answer
   EXPECT_EQ(WaitKey(kit), 0x1B);
-  const double waited = Elapsed() - fed;
-  EXPECT_GE(waited, CharsetProbe::kLoneEscapeTicks / kTicksPerSecond - 0.06);
-  EXPECT_LT(waited, 1.0);
+  EXPECT_EQ(Elapsed(), fed);
+}
+
+// Answers are picked out for about a second after the wait; what comes
+// later is taken as typed, and the start of an answer that never ends is
+// typed once that second is over.
+TEST_F(CharsetChoiceTest, AnswersArePickedOutOnlyWhileTheyMayBeLate) {
+  const double late = CharsetProbe::kLateAnswerTicks / kTicksPerSecond;
+  struct {
+    const char* name;
+    double after_wait;  // seconds after the wait's end
+    std::string bytes;
+    std::string keys;
+  } const cases[] = {
+      {"an answer in time", late - 0.1, "\x1b[12;5Ry", "y"},
+      {"an answer too late is typed", late + 0.1, "\x1b[12;5Ry", "\x1b[12;5Ry"},
+  };
+  for (const auto& c : cases) {
+    Remote();
+    ChooseCallerCharset(kit, nullptr);
+    const double end = Elapsed();
+    At(end + c.after_wait, [&] { port.Feed(c.bytes); });
+    std::string keys;
+    while (keys.size() < c.keys.size()) keys += static_cast<char>(WaitKey(kit));
+    EXPECT_EQ(keys, c.keys) << c.name;
+    EXPECT_EQ(KeysLeft(), "") << c.name;
+  }
+  // An answer's start left alone: keys when the second is over, not before.
+  Remote();
+  ChooseCallerCharset(kit, nullptr);
+  const double end = Elapsed();
+  At(end + 0.2, [&] { port.Feed("\x1b[12;"); });
+  std::string keys;
+  while (keys.size() < 5) keys += static_cast<char>(WaitKey(kit));
+  EXPECT_EQ(keys, "\x1b[12;");
+  EXPECT_GE(Elapsed() - end, late - 0.06);
+  EXPECT_LT(Elapsed() - end, late + 0.2);
+}
+
+// A caller who sends without end while the door asks: the door starts at
+// the wait's end all the same, with a type-ahead buffer's worth of the
+// first keys; a hang-up ends the wait at once.
+TEST_F(CharsetChoiceTest, AFloodIsCutOffAtTheDeadline) {
+  for (const bool hang_up : {false, true}) {
+    Remote();
+    port.SetCarrier(true);
+    uint64_t fed = 0;
+    port.OnPump([&] {
+      port.Feed(std::string(1, static_cast<char>('a' + fed / 64 % 26)));  // 64 of each letter in turn
+      if (++fed % 512 == 0) clock.AdvanceTicks(1);  // 9 kB/s
+      if (hang_up && Elapsed() >= 0.3) port.SetCarrier(false);
+    });
+    const double start = Elapsed();
+    EXPECT_EQ(ChooseCallerCharset(kit, nullptr), "Caller's character set: CP437 (no answer from the terminal).");
+    const double took = Elapsed() - start;
+    port.OnPump({});
+    if (hang_up) {
+      EXPECT_LT(took, 0.4);
+      continue;
+    }
+    EXPECT_NEAR(took, ProbeWaitTicks(19200) / kTicksPerSecond, 0.06);
+    port.FlushReceive();  // what the flood left on the line: only the kept keys remain
+    const std::string keys = KeysLeft();
+    ASSERT_EQ(keys.size(), CharsetProbe::kTypeAhead);
+    EXPECT_EQ(keys.substr(0, 65), std::string(64, 'a') + "b");  // the first typed, in order
+  }
 }
 
 TEST_F(CharsetChoiceTest, ASettingFixesTheSetWithoutAProbe) {
