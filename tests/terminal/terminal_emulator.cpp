@@ -92,6 +92,22 @@ void TerminalEmulator::Csi(const AnsiEvent& event) {
       row_ = std::clamp(event.Param(0, 1), 1, rows_);
       col_ = std::clamp(event.Param(1, 1), 1, columns_);
       return;
+    case 'A':
+      row_ = std::max(row_ - count, 1);
+      return;
+    case 'B':
+      row_ = std::min(row_ + count, rows_);
+      return;
+    case 'C':
+      col_ = std::min(col_ + count, columns_);
+      return;
+    case 'D':
+      col_ = std::max(col_ - count, 1);
+      return;
+    case 'J':
+      return Erase(event.Param(0, 0), 1, rows_);
+    case 'K':
+      return Erase(event.Param(0, 0), row_, row_);
     case 'r':
       region_top_ = std::clamp(event.Param(0, 1), 1, rows_);
       region_bottom_ = std::clamp(event.Param(1, rows_), region_top_, rows_);
@@ -121,6 +137,10 @@ void TerminalEmulator::Rendition(const AnsiEvent& event) {
       pen_.blink = true;
     } else if (code == 7) {
       pen_.reverse = true;
+    } else if (code == 39) {
+      pen_.foreground = CellStyle{}.foreground;
+    } else if (code == 49) {
+      pen_.background = CellStyle{}.background;
     } else if (code >= 30 && code <= 37) {
       pen_.foreground = static_cast<short>(code - 30);
     } else if (code >= 40 && code <= 47) {
@@ -134,6 +154,13 @@ void TerminalEmulator::Rendition(const AnsiEvent& event) {
       i += 2;
     }
   }
+}
+
+void TerminalEmulator::Erase(int part, int first_row, int last_row) {
+  const int cursor = (row_ - 1) * columns_ + (col_ - 1);
+  const int from = part == 0 ? cursor : (first_row - 1) * columns_;
+  const int to = part == 1 ? cursor + 1 : last_row * columns_;
+  std::fill(cells_.begin() + from, cells_.begin() + to, Blank());
 }
 
 void TerminalEmulator::ScrollUp(int top, int bottom, int count) {

@@ -1,8 +1,10 @@
 #pragma once
 // A small terminal emulator for tests: what an xterm-like, ANSI or VT52
 // terminal shows after the bytes a renderer sent it. It knows the sequences
-// terminfo gives for those terminals (cursor addressing, scrolling region,
-// scroll, insert and delete line, SGR, cursor visibility) and decodes UTF-8.
+// terminfo gives for those terminals (cursor addressing and moves,
+// scrolling region, scroll, insert and delete line, erase in display and in
+// line, SGR with the terminal's own colours as -1, cursor visibility) and
+// decodes UTF-8.
 // Which rows received glyphs and which rows moved is recorded, to show what
 // a frame touched.
 #include <cstdint>
@@ -41,6 +43,9 @@ class TerminalEmulator final : private AnsiSink {
   void Control(uint8_t byte);
   void Csi(const AnsiEvent& event);
   void Rendition(const AnsiEvent& event);
+  // Erase in display or line: `part` 0 from the cursor on, 1 up to it, 2
+  // all of rows `first_row` to `last_row`.
+  void Erase(int part, int first_row, int last_row);
   void ScrollUp(int top, int bottom, int count);
   void ScrollDown(int top, int bottom, int count);
   Cell Blank() const;
