@@ -12,7 +12,8 @@ packages=(
   systemd                                       # systemd-socket-activate: the guide's socket units, tested
   man-db groff-base                             # checking the manual pages
   dosbox nasm                                   # the guide's DOS wrapper under NITEJOB, on DOS programs assembled in the test
-  xvfb xauth xdotool                            # the wrapper's DOSBox window for a check by hand, on a display of the test's own
+  xvfb xauth xdotool                            # an X server of the tests' own: DOSBox's window, a caller's xterm
+  xterm x11-apps fonts-dejavu-core              # a caller's light-themed xterm, xwd and its font
 )
 
 missing=()

@@ -2,11 +2,15 @@
 caller's terminal program: socat in its pane joins it to the door's line (a
 pseudo-terminal the door opens as COM1), and tmux answers the door's
 cursor-position requests as any terminal does; capture-pane shows what the
-caller sees. Transfers and the bytes of a code page 437 caller go over a
-caller of the tests' own that answers the requests like a terminal."""
+caller sees. Transfers, the bytes of a code page 437 caller and a caller who
+floods the line while the door asks go over a caller of the tests' own that
+answers the requests like a terminal (or not at all)."""
 import os
+import re
+import select
 import shlex
 import subprocess
+import threading
 import time
 import unittest
 
@@ -17,6 +21,9 @@ GAME_PROMPT = b"  - "
 PROBE = b"\r\x1b[6n\xc3\xa7\x1b[6n"
 ERASE = b"\r\x1b[K"
 EVERY_BYTE = bytes(range(256)) * 40
+FLOOD = 64 * 1024 * 1024  # bytes at most a flooding caller sends
+PC_COLOURS = b"\x1b[0;37;40m"
+SGR = re.compile(rb"\x1b\[[0-9;]*m")
 
 
 @unittest.skipUnless(os.path.exists("/usr/bin/socat") or os.path.exists("/bin/socat"), "socat is not installed")
@@ -140,17 +147,62 @@ class DoorUtf8Test(DoorTestCase):
         self.assertTrue(cp437_screen.startswith(b"\x1b[2J\x1b[H"), cp437_screen[:40])  # no probe before it
         self.assertTrue(any(b >= 0x80 for b in cp437_screen))
 
+        # A UTF-8 caller gets the same text and moves translated; its colours
+        # begin with the PC's and are made explicit after every reset
+        # (door_light_terminal_test.py shows them).
         for charset in ("utf8", None):
             with self.subTest(charset=charset):
                 caller = self.start_caller("Ann Example", charset)
                 if charset is None:
                     self.answer_probe(caller, 1)
-                self.assertEqual(self.opening_screen(caller), cp437_screen.decode("cp437").encode("utf-8"))
+                utf8_screen = self.opening_screen(caller)
+                self.assertTrue(utf8_screen.startswith(PC_COLOURS), utf8_screen[:40])
+                self.assertEqual(SGR.sub(b"", utf8_screen), SGR.sub(b"", cp437_screen).decode("cp437").encode("utf-8"))
 
         # A terminal that moved two columns is a code page 437 terminal.
         caller = self.start_caller("Ann Example")
         self.answer_probe(caller, 2)
         self.assertEqual(self.opening_screen(caller), cp437_screen)
+
+    def peak_memory(self, caller):
+        """The door's peak resident memory so far (VmHWM), in bytes."""
+        with open("/proc/%d/status" % caller.process.pid) as status:
+            line = next(line for line in status if line.startswith("VmHWM:"))
+        return int(line.split()[1]) * 1024
+
+    def test_a_flood_while_the_door_asks_ends_with_the_wait_and_costs_no_memory(self):
+        quiet = self.start_caller("Ann Example")
+        self.opening_screen(quiet)
+        quiet_peak = self.peak_memory(quiet)
+
+        caller = self.start_caller("Ann Example")
+        stop = threading.Event()
+        flooded = []
+
+        def flood():
+            chunk = b"x" * 65536
+            while not stop.is_set() and sum(flooded) < FLOOD:
+                if select.select([], [caller.fd], [], 0.05)[1]:
+                    try:
+                        flooded.append(os.write(caller.fd, chunk))
+                    except BlockingIOError:
+                        pass
+
+        os.set_blocking(caller.fd, False)
+
+        writer = threading.Thread(target=flood, daemon=True)
+        started = time.monotonic()
+        writer.start()
+        self.addCleanup(stop.set)
+        self.opening_screen(caller)  # within DEADLINE, the flood still going
+        took = time.monotonic() - started
+        peak = self.peak_memory(caller)
+        stop.set()
+        writer.join()
+        caller.hang_up()
+        self.assertLess(took, 3.0)
+        self.assertLess(peak, quiet_peak + 2 * 1024 * 1024, "peak %d bytes, a quiet caller's %d" % (peak, quiet_peak))
+        self.assertIn(b"(no answer from the terminal)", caller.door_output())
 
     def test_transfers_of_every_byte_value_through_a_utf8_caller_stay_exact(self):
         self.set_names(2, {5: "Ann Example"})
