@@ -1,23 +1,20 @@
 """A caller on a light-themed terminal: xterm, dark text on white, under
-Xvfb, joined to the door's line by terminal_relay.py. The door asks it
-whether it speaks UTF-8 (it does) and draws its screens in the PC's colours
-all the same: the screenshot (xwd) of the game list shows no cell on the
-terminal's white, and the empire numbers white on black."""
+Xvfb (light_xterm.py). The door asks it whether it speaks UTF-8 (it does)
+and draws its screens in the PC's colours all the same: the screenshot
+(xwd) of the game list shows no cell on the terminal's white, and the
+empire numbers white on black."""
 import os
-import shutil
 import struct
 import subprocess
-import sys
 import time
 import unittest
 
 from door_session import DEADLINE, KYDOOR, DoorTestCase, door_sys
-from kytest import read_until, wait_until
+from kytest import wait_until
+from light_xterm import COLUMNS, ROWS, XUnavailable, start_xterm, start_xvfb
 
-ROWS, COLUMNS = 25, 80
 # xterm's own background here, and its colours 0 and 15 (bright white: colour 7 in bold).
 WHITE, BLACK, BRIGHT_WHITE = (255, 255, 255), (0, 0, 0), (255, 255, 255)
-RELAY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "terminal_relay.py")
 
 
 class Screenshot:
@@ -54,36 +51,18 @@ class Screenshot:
 
 
 class DoorLightTerminalTest(DoorTestCase):
-    def start_x(self):
-        """Xvfb on a free display; skips the test when X cannot start."""
-        if not shutil.which("Xvfb") or not shutil.which("xterm") or not shutil.which("xwd"):
-            self.skipTest("X cannot start here: Xvfb, xterm or xwd is missing (scripts/install-deps.sh installs them)")
-        read, write = os.pipe()
-        server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                                  pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        os.close(write)
+    def start_terminal(self):
+        """The light-themed xterm under Xvfb; returns the door's line. Skips
+        the test when X cannot start."""
+        try:
+            server, self.display = start_xvfb()
+        except XUnavailable as why:
+            self.skipTest("X cannot start here: %s" % why)
         self.addCleanup(self.stop, server)
-        number = read_until(read, b"\n", DEADLINE)
-        os.close(read)
-        if not number.strip().isdigit():
-            said = server.stderr.read1(4096) if server.poll() is not None else b"nothing"
-            self.skipTest("X cannot start here: Xvfb named no display (it said %r)" % said)
-        return ":" + number.decode().strip()
-
-    def start_terminal(self, display):
-        """A light-themed xterm running the relay; returns the door's line."""
         self.dump, self.keys, link = self.path("dump"), self.path("keys"), self.path("com1")
         self.mark = 0
-        os.mkfifo(self.keys)
-        window = self.path("window")
-        relay = "echo $WINDOWID > %s; exec %s %s %s %s %s" % (window, sys.executable, RELAY, link, self.dump, self.keys)
-        env = dict(os.environ, DISPLAY=display, LANG="C.UTF-8", LC_ALL="C.UTF-8")
-        xterm = subprocess.Popen(["xterm", "-fa", "DejaVu Sans Mono", "-fs", "10", "-u8", "-bg", "white", "-fg", "black",
-                                  "-b", "0", "-geometry", "%dx%d+0+0" % (COLUMNS, ROWS), "-e", "sh", "-c", relay],
-                                 env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        xterm, self.window = start_xterm(self.display, link, self.dump, self.keys)
         self.addCleanup(self.stop, xterm)
-        wait_until(self, lambda: os.path.exists(link), DEADLINE, "the terminal offered no line")
-        self.display, self.window = display, open(window).read().strip()
         return link
 
     def screenshot(self):
@@ -114,7 +93,7 @@ class DoorLightTerminalTest(DoorTestCase):
             fifo.write(keys)
 
     def test_game_list_in_the_pcs_colours_on_a_light_terminal(self):
-        link = self.start_terminal(self.start_x())
+        link = self.start_terminal()
         blank = self.steady_screenshot()
         self.assertEqual(blank.cell(12, 40), (WHITE, None), "the terminal's theme is not light")
 
