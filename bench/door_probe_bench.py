@@ -11,11 +11,13 @@ KYDOOR_CHARSET=cp437 (no question), on three terminals:
 - xterm: a light-themed xterm under Xvfb, the same way (left out with the
   reason when X cannot start).
 
-RUNS (9) of each, the two ways alternating; medians. Beside them the round
-trip, as the terminal sees it: from the request's arrival to the arrival of
-the erase the door sends once both answers are in. Goal: asking costs no
-more than one round trip over cp437 (the ratio at most 1.0, give or take the
-measuring: the terminal's side is read every half millisecond).
+RUNS (9) of each, the two ways alternating; medians, and the median of the
+runs' paired differences (start-up varies by more than the probe costs).
+At the terminal, in the runs that ask: from the request's arrival to the
+first screen's (what the probe costs the caller), and to the erase the door
+sends once both answers are in (the round trip, the answers' way and the
+erase's). Goal: the probe costs no more than one round trip, with at most
+GOAL_OWN_WORK_MS of the door's own work beside it.
 Usage: bench/door_probe_bench.py   (KY_BIN: the programs, default build/bin)
 """
 import os
@@ -36,41 +38,38 @@ from door_session import KYDOOR, door_sys  # noqa: E402
 from light_xterm import RELAY, XUnavailable, start_xterm, start_xvfb  # noqa: E402
 
 RUNS = int(os.environ.get("RUNS", 9))
+# The door's own work on the answers and the first screen, beside the round trip.
+GOAL_OWN_WORK_MS = 1.0
 DEADLINE = 10.0
-POLL = 0.0005
 REQUEST, ERASE, CLEAR = b"\x1b[6n", b"\r\x1b[K", b"\x1b[2J"
 
 
-class Scripted:
-    """A terminal of the bench's own on a pseudo-terminal: answers at once,
-    its cursor moving one column for the probe's character."""
+class Arrivals:
+    """What reaches a terminal, read from `fd` as it comes, and when the
+    marks first arrived since begin(); `answer` is called with each read."""
 
-    def __init__(self):
-        self.master, slave = os.openpty()
-        self.line = os.ttyname(slave)
-        self.slave = slave  # held open: each door opens the line by its name
-        self.received = b""
-        self.arrivals = {}
+    def __init__(self, fd, answer=lambda data: None):
+        self.fd, self.answer = fd, answer
+        self.received, self.arrivals = b"", {}
         self.lock = threading.Lock()
         threading.Thread(target=self.serve, daemon=True).start()
 
     def serve(self):
-        requests = 0
         while True:
-            select.select([self.master], [], [])
+            select.select([self.fd], [], [])
             try:
-                data = os.read(self.master, 65536)
+                data = os.read(self.fd, 65536)
             except OSError:  # closed at the end
                 return
+            if not data:
+                return
+            now = time.monotonic()
             with self.lock:
                 self.received += data
-                now = time.monotonic()
                 for mark in (REQUEST, ERASE, CLEAR):
                     if mark not in self.arrivals and mark in self.received:
                         self.arrivals[mark] = now
-            for _ in range(data.count(REQUEST)):
-                requests += 1
-                os.write(self.master, b"\x1b[5;%dR" % (2 - requests % 2))
+            self.answer(data)
 
     def begin(self):
         with self.lock:
@@ -80,34 +79,35 @@ class Scripted:
         with self.lock:
             return self.arrivals.get(mark)
 
-    def close(self):
-        os.close(self.slave)
+
+def scripted_terminal(folder):
+    """A terminal of the bench's own on a pseudo-terminal: answers each
+    request at once, its cursor moving one column for the probe's character."""
+    master, slave = os.openpty()  # the slave held open: each door opens the line by its name
+    requests = [0]
+
+    def answer(data):
+        for _ in range(data.count(REQUEST)):
+            requests[0] += 1
+            os.write(master, b"\x1b[5;%dR" % (2 - requests[0] % 2))
+
+    def close():
+        os.close(slave)
+        os.close(master)
+    return Arrivals(master, answer), os.ttyname(slave), close
 
 
-class Relayed:
-    """A terminal running terminal_relay.py: what reached it is read from its dump."""
-
-    def __init__(self, dump):
-        self.dump = dump
-        self.start = 0
-        self.arrivals = {}
-
-    def begin(self):
-        self.start = os.path.getsize(self.dump) if os.path.exists(self.dump) else 0
-        self.arrivals = {}
-
-    def arrival(self, mark):
-        if mark not in self.arrivals:
-            with open(self.dump, "rb") as f:
-                f.seek(self.start)
-                if mark in f.read():
-                    self.arrivals[mark] = time.monotonic()
-        return self.arrivals.get(mark)
+def relayed_dump(folder, name):
+    """The paths for a terminal running terminal_relay.py, its dump a FIFO
+    read here: (what reaches the terminal, dump, keys, line)."""
+    dump, keys, link = (os.path.join(folder, name + suffix) for suffix in (".dump", ".keys", ".line"))
+    os.mkfifo(dump)
+    return Arrivals(os.open(dump, os.O_RDONLY | os.O_NONBLOCK)), dump, keys, link
 
 
 def tmux_terminal(folder):
     socket = "kyprobe-%d" % os.getpid()
-    dump, keys, link = (os.path.join(folder, name) for name in ("tmux.dump", "tmux.keys", "tmux.line"))
+    arrivals, dump, keys, link = relayed_dump(folder, "tmux")
     os.mkfifo(keys)
     command = "exec %s %s %s %s %s" % (sys.executable, RELAY, link, dump, keys)
     env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
@@ -116,23 +116,24 @@ def tmux_terminal(folder):
     end = time.monotonic() + DEADLINE
     while not os.path.exists(link) and time.monotonic() < end:
         time.sleep(0.01)
-    return Relayed(dump), link, lambda: subprocess.run(["tmux", "-L", socket, "kill-server"])
+    return arrivals, link, lambda: subprocess.run(["tmux", "-L", socket, "kill-server"])
 
 
 def xterm_terminal(folder):
     server, display = start_xvfb()
-    dump, keys, link = (os.path.join(folder, name) for name in ("xterm.dump", "xterm.keys", "xterm.line"))
+    arrivals, dump, keys, link = relayed_dump(folder, "xterm")
     xterm, _ = start_xterm(display, link, dump, keys)
 
     def close():
         for process in (xterm, server):
             process.terminate()
             process.wait()
-    return Relayed(dump), link, close
+    return arrivals, link, close
 
 
 def one_run(board, terminal, line, charset):
-    """(seconds to the first screen, round trip or None) of one door."""
+    """When the door's request, erase and first screen reached the terminal,
+    in seconds after the door's start (None for what never came)."""
     terminal.begin()
     env = dict(os.environ, KYDOOR_COM1=line, KYDOOR_CHARSET=charset)
     started = time.monotonic()
@@ -142,29 +143,27 @@ def one_run(board, terminal, line, charset):
         while terminal.arrival(CLEAR) is None:
             if time.monotonic() - started > DEADLINE:
                 raise RuntimeError("no first screen from the door (%s)" % charset)
-            terminal.arrival(REQUEST)
-            terminal.arrival(ERASE)
-            time.sleep(POLL)
+            time.sleep(0.01)
     finally:
         door.terminate()
         door.wait()
-    request, erase = terminal.arrival(REQUEST), terminal.arrival(ERASE)
-    round_trip = erase - request if request is not None and erase is not None else None
-    return terminal.arrival(CLEAR) - started, round_trip
+    return {mark: (terminal.arrival(mark) - started if terminal.arrival(mark) is not None else None)
+            for mark in (REQUEST, ERASE, CLEAR)}
 
 
 def measure(name, board, terminal, line):
-    asked, fixed, trips = [], [], []
+    asked, fixed = [], []
     for _ in range(RUNS):
-        first, trip = one_run(board, terminal, line, "auto")
-        asked.append(first)
-        trips.append(trip)
-        fixed.append(one_run(board, terminal, line, "cp437")[0])
-    ms = lambda seconds: seconds * 1000
-    cost, trip = statistics.median(asked) - statistics.median(fixed), statistics.median(trips)
-    print("%-9s %9.1f %9.1f %9.1f %11.2f %9.2f   %s" % (
-        name, ms(statistics.median(asked)), ms(statistics.median(fixed)), ms(cost), ms(trip),
-        cost / trip if trip > 0 else float("nan"), "yes" if cost <= trip + POLL else "NO"))
+        asked.append(one_run(board, terminal, line, "auto"))
+        fixed.append(one_run(board, terminal, line, "cp437"))
+    ms = lambda values: statistics.median(values) * 1000
+    first_asked, first_fixed = ms([run[CLEAR] for run in asked]), ms([run[CLEAR] for run in fixed])
+    paired = ms([a[CLEAR] - f[CLEAR] for a, f in zip(asked, fixed)])
+    probe = ms([run[CLEAR] - run[REQUEST] for run in asked])
+    trip = ms([run[ERASE] - run[REQUEST] for run in asked])
+    print("%-9s %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f   %s" % (
+        name, first_asked, first_fixed, paired, probe, trip, probe - trip,
+        "yes" if probe <= trip + GOAL_OWN_WORK_MS else "NO"))
 
 
 def main():
@@ -174,15 +173,15 @@ def main():
         os.makedirs(os.path.join(board, "GAME%d" % n))
     with open(os.path.join(board, "DOOR.SYS"), "w") as f:
         f.write(door_sys("Ann Example"))
-    print("first screen after start, medians of %d runs (ms); cost = asking - cp437; round trip as the terminal sees it"
+    print("Medians of %d runs each way (ms): the first screen after the door's start asking the terminal and with"
           % RUNS)
-    print("%-9s %9s %9s %9s %11s %9s   %s" % ("terminal", "asking", "cp437", "cost", "round trip", "cost/trip",
-                                             "goal (cost <= one round trip)"))
+    print("cp437, the difference run by run; at the terminal, asking: request to first screen (the probe), request")
+    print("to erase (the round trip), and what the door adds to the round trip.")
+    print("%-9s %8s %8s %8s %8s %8s %8s   %s" % ("terminal", "asking", "cp437", "paired", "probe", "trip", "door",
+                                                "goal (probe <= trip + %.1f ms)" % GOAL_OWN_WORK_MS))
     try:
-        scripted = Scripted()
-        measure("scripted", board, scripted, scripted.line)
-        scripted.close()
-        for name, open_terminal in (("tmux", tmux_terminal), ("xterm", xterm_terminal)):
+        for name, open_terminal in (("scripted", scripted_terminal), ("tmux", tmux_terminal),
+                                    ("xterm", xterm_terminal)):
             try:
                 terminal, line, close = open_terminal(folder)
             except XUnavailable as why:
