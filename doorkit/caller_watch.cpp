@@ -30,7 +30,7 @@ void WaitForInput(Kit& kit) {
       const int deadline_ms = MillisecondsUntilSecondsPassed(timer, seconds, kit.clock);
       if (deadline_ms == 0) return;
       const int sleep_ms = std::min(deadline_ms, status_clock.Follow());
-      // An ESC held back from the caller's keys is one once its time is up.
+      // Bytes held back from the caller's keys are keys once their time is up.
       const auto held_key_ms = kit.caller_text.MillisecondsUntilHeldKey();
       look = IdlePass(kit, held_key_ms ? std::min(sleep_ms, *held_key_ms) : sleep_ms) ||
              (held_key_ms && *held_key_ms <= sleep_ms);
