@@ -68,11 +68,9 @@ struct KeptLines {
   }
 };
 
-// Takes the start-up's caller record (or reports its problem) and opens the
-// caller's line in the character set the caller's terminal speaks. False
-// when nobody could type: local mode with no terminal.
-bool OpenCallersLine(const StartUp& start, bool has_terminal, ky::Kit& kit, ky::ModemLine& line,
-                     ky::LocalLog& local) {
+// Takes the start-up's caller record (or reports its problem). False when
+// nobody could type: local mode with no terminal.
+bool TakeCaller(const StartUp& start, bool has_terminal, ky::Kit& kit, ky::LocalLog& local) {
   local.WriteLine("Starting up...");
   local.WriteLine("Declaring variables.");
   kit.screen.SetWindow(1, 1, ky::ScreenModel::kColumns, ky::ScreenModel::kRows);
@@ -88,20 +86,29 @@ bool OpenCallersLine(const StartUp& start, bool has_terminal, ky::Kit& kit, ky::
     if (kit.caller.Place.standard_streams_taken) std::fprintf(stderr, "%s\n", kNoTerminal);
     return false;
   }
-  line.CommOpen(kit.caller, local);
-  local.WriteLine(ky::ChooseCallerCharset(kit, std::getenv("KYDOOR_CHARSET")));
-  local.WriteLine("Initialed Communication Handler.");
   return true;
 }
 
+// Opens the caller's line in the character set the caller's terminal speaks.
+void OpenCallersLine(ky::Kit& kit, ky::ModemLine& line, ky::LocalLog& local) {
+  line.CommOpen(kit.caller, local);
+  local.WriteLine(ky::ChooseCallerCharset(kit, std::getenv("KYDOOR_CHARSET")));
+  local.WriteLine("Initialed Communication Handler.");
+}
+
 // Serves the screen to monitors under the node number the status line
-// shows (a second live node of that number is served under its process id).
-// Returns the name the door log knows the node by.
-std::string ServeMonitor(ky::MonitorServer& monitor, ky::Door& door, ky::LocalLog& local) {
+// shows (a second live node of that number is served under its process id),
+// from before the caller's line opens, so that every wait after is served.
+// Says on the local lines what went wrong and keeps it in `troubles` for the
+// door log. Returns the name the door log knows the node by.
+std::string ServeMonitor(ky::MonitorServer& monitor, ky::Door& door, ky::LocalLog& local,
+                         std::vector<std::string>& troubles) {
   const std::string node = ky::NodeText(door.kit.caller);
   if (const std::string problem = monitor.Open(node); !problem.empty()) {
-    local.WriteLine("No sysop's monitor: " + problem);
+    troubles.push_back("No sysop's monitor: " + problem);
   }
+  for (const std::string& warning : monitor.Warnings()) troubles.push_back("Sysop's monitor: " + warning);
+  for (const std::string& trouble : troubles) local.WriteLine(trouble);
   monitor.SetInfo([&door] {
     ky::NodeInfo info = ky::KitNodeInfo(door.kit);
     info.game = GameText(door);
@@ -147,7 +154,7 @@ int RunKyDoor(const StartUp& start) {
   kept.print = terminal.Active();
   TerminalKeyboard keyboard(terminal);
   // The sysop's monitor: the same screen, and keys that act as the local ones.
-  MonitorServer monitor(screen);
+  MonitorServer monitor(screen, clock);
   MonitorKeyboard keys(keyboard, monitor);
   ModemLine line;
   Kit kit(clock, line, screen, keys);
@@ -163,10 +170,15 @@ int RunKyDoor(const StartUp& start) {
   } final_refresh{terminal};
   Door door{kit, {}};
 
-  if (!OpenCallersLine(start, terminal.Active(), kit, line, local)) return 1;
-  DoorLog log(clock, ServeMonitor(monitor, door, local));
+  if (!TakeCaller(start, terminal.Active(), kit, local)) return 1;
+  std::vector<std::string> monitor_troubles;
+  const std::string node = ServeMonitor(monitor, door, local, monitor_troubles);
+  OpenCallersLine(kit, line, local);
+  DoorLog log(clock, node);
+  if (!log.Problem().empty()) local.WriteLine("No door log: " + log.Problem());
   kit.log_event = [&log](const std::string& event) { log.Event(event); };
   LogEvent(kit, "start: caller \"" + kit.caller.CallerName + "\" on " + kit.caller.Place.name);
+  for (const std::string& trouble : monitor_troubles) LogEvent(kit, trouble);
   OpenMainWindow(kit, local);
   return PlayUntilTheCallerQuits(door, line, local);
 }

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/console/utf8.h"
 #include "platform/text/text_helpers.h"
@@ -29,7 +30,9 @@ std::string DoorLogLine(const LocalTime& when, const std::string& node, const st
 
 DoorLog::DoorLog(const Clock& clock, std::string node, const std::string& path)
     : clock_(clock), node_(std::move(node)),
-      fd_(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666)) {}
+      fd_(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666)) {
+  if (!fd_.Valid()) problem_ = path + ": " + std::strerror(errno);
+}
 
 void DoorLog::Event(const std::string& event) {
   if (!fd_.Valid()) return;

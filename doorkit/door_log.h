@@ -18,17 +18,22 @@ std::string DoorLogLine(const LocalTime& when, const std::string& node, const st
 class DoorLog {
  public:
   // Without the file (no right to write it, say) events are dropped: the
-  // log is the sysop's aid, never a reason to turn a caller away.
+  // log is the sysop's aid, never a reason to turn a caller away. The
+  // door tells the sysop so once (Problem).
   DoorLog(const Clock& clock, std::string node, const std::string& path = kDoorLogName);
   DoorLog(const DoorLog&) = delete;
   DoorLog& operator=(const DoorLog&) = delete;
 
   void Event(const std::string& event);
+  // Why the log could not be opened ("kydoor.log: Permission denied"), or
+  // an empty string.
+  const std::string& Problem() const { return problem_; }
 
  private:
   const Clock& clock_;
   std::string node_;
   Descriptor fd_;
+  std::string problem_;
 };
 
 }  // namespace ky

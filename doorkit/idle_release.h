@@ -9,15 +9,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "doorkit/modem_line.h"
+#include "platform/clock/clock.h"
 #include "platform/console/keyboard.h"
+#include "monitor/deadline.h"
 #include "monitor/monitor_server.h"
 
 namespace ky {
-
-// poll(2) or a stand-in for tests.
-using PollFunction = std::function<int(pollfd* descriptors, nfds_t count, int timeout_ms)>;
 
 // The timeout of a wait that only input ends.
 inline constexpr int kNoTimeLimit = -1;
@@ -35,9 +35,23 @@ class IdleRelease {
   // waiting loop should look at its input and carrier again; false when
   // only the time ran out or only a monitor's own business (connecting,
   // asking, reading) woke it, so the loop reads nothing in vain.
+  // Should poll() itself fail (not a signal: no memory, say), nothing can
+  // tell when to wake: it sleeps towards the timeout, at most
+  // kFailedPollSleepMs, and returns true, so that the loop looks at its
+  // input and carrier again without spinning.
   bool operator()(int timeout_ms) const;
 
+  // A pause of `timeout_ms` by `clock` that serves the monitors meanwhile
+  // and ends early only on a hang-up signal (for the waiting loop to look
+  // at the carrier); the line and the keyboard are left for later.
+  void Sleep(const Clock& clock, int timeout_ms) const;
+
+  static constexpr int kFailedPollSleepMs = 1000;
+
  private:
+  // poll() with the failure handled as operator() says: -1 then.
+  int Poll(std::vector<pollfd>& descriptors, int timeout_ms) const;
+
   ModemLine& line_;
   const Keyboard* keyboard_;
   PollFunction poll_;

@@ -59,16 +59,21 @@ struct Kit {
   // the wait should look at its input again, false when only the time ran
   // out (IdleRelease). Empty: returns true at once.
   std::function<bool(int timeout_ms)> idle_release;
-  // Pauses for the given milliseconds (the kick's farewell). Empty: no pause.
+  // Pauses for the given milliseconds (the kick's farewell, a registry
+  // wait's pause). Empty: no pause.
   std::function<void(int milliseconds)> delay;
+  // Serves the sysop's monitor what waits for it, without waiting: for
+  // work that sleeps on the line alone (a transfer's passes). Empty: no monitor.
+  std::function<void()> serve_monitor;
   // Appends one line to the sysop's door log. Empty: no log.
   std::function<void(const std::string& event)> log_event;
 
   // What the door is doing, in a few words, for the sysop's monitor (the
   // menu, a prompt, the chat, a transfer and its progress).
   std::string activity;
-  // When a wait last ended with a key (clock ticks), for the monitor's idle time.
-  uint32_t input_tick = 0;
+  // When a wait last ended with a key (clock ticks), for the monitor's idle
+  // time; until the first key, when the visit began.
+  uint32_t input_tick = clock.Ticks();
 };
 
 // Shows the screen, then gives the processor away until input comes or

@@ -6,12 +6,15 @@
 
 namespace ky {
 
-void AttachMonitor(Kit& kit, MonitorServer& monitor) {
+void AttachMonitor(Kit& kit, MonitorServer& monitor, PollFunction poll) {
   kit.refresh = [shown = std::move(kit.refresh), &monitor] {
     if (shown) shown();
     monitor.Publish();
   };
-  kit.idle_release = IdleRelease(kit.line, &kit.keyboard, ::poll, &monitor);
+  const IdleRelease release(kit.line, &kit.keyboard, std::move(poll), &monitor);
+  kit.idle_release = release;
+  kit.delay = [release, &clock = kit.clock](int milliseconds) { release.Sleep(clock, milliseconds); };
+  kit.serve_monitor = [&monitor] { monitor.Serve(); };
 }
 
 NodeInfo KitNodeInfo(const Kit& kit) {

@@ -105,14 +105,19 @@ class WindowObserver final : public zmodem::SessionObserver {
   void OnStatus(const zmodem::Engine& engine, bool starting, bool ending) override {
     const TransferFigures figures = Figures(engine);
     window_.ShowTransferStatus(figures, starting, ending);
-    if (kit_.activity != nullptr) {
-      *kit_.activity = (upload_ != nullptr ? "upload " : "download ") + figures.file_name + " " +
-                       std::to_string(figures.bytes_transferred) + " of " + std::to_string(figures.file_size) +
-                       " bytes";
-    }
+    TellActivity(figures);
     if (kit_.refresh) kit_.refresh();
   }
   void OnEvent(const zmodem::Event&) override {}
+  // The monitor is served on the transfer's own passes, by the clock.
+  void OnPass(const zmodem::Engine& engine) override {
+    if (!kit_.serve_monitor) return;
+    const uint64_t now_us = kit_.clock.Microseconds();
+    if (now_us - served_us_ < uint64_t{kServeMonitorEveryMs} * 1000) return;
+    served_us_ = now_us;
+    TellActivity(Figures(engine));
+    kit_.serve_monitor();
+  }
   bool CancelRequested() override { return kit_.told_to_end && kit_.told_to_end(); }
 
  private:
@@ -138,10 +143,18 @@ class WindowObserver final : public zmodem::SessionObserver {
     return f;
   }
 
+  void TellActivity(const TransferFigures& figures) const {
+    if (kit_.activity == nullptr) return;
+    *kit_.activity = (upload_ != nullptr ? "upload " : "download ") + figures.file_name + " " +
+                     std::to_string(figures.bytes_transferred) + " of " + std::to_string(figures.file_size) +
+                     " bytes";
+  }
+
   TransferWindow& window_;
   const TransferKit& kit_;
   Port& port_;
   const UploadStore* upload_;
+  uint64_t served_us_ = 0;
 };
 
 }  // namespace
@@ -214,7 +227,8 @@ TransferKit TransferKitOf(Kit& kit) {
                      .max_upload = UploadLimitSetting(std::getenv("KYDOOR_MAX_UPLOAD")),
                      .zmodem_escape = ZmodemEscapeSetting(std::getenv("KYDOOR_ZMODEM_ESCAPE"),
                                                           RelayChangesBytes(kit.caller)),
-                     .activity = &kit.activity};
+                     .activity = &kit.activity,
+                     .serve_monitor = kit.serve_monitor};
 }
 
 FileTransfer::FileTransfer(TransferKit kit)

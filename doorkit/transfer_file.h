@@ -95,7 +95,14 @@ struct TransferKit {
   bool zmodem_escape = false;
   // Where the transfer's progress is told in a few words; may be null.
   std::string* activity = nullptr;
+  // Serves the sysop's monitor without waiting, kServeMonitorEveryMs apart
+  // on the transfer's passes (the activity told anew first). Empty: none.
+  std::function<void()> serve_monitor = {};
 };
+
+// How often a transfer serves the sysop's monitor: often enough for a
+// monitor to be answered at once, seldom enough to cost the transfer nothing.
+inline constexpr int kServeMonitorEveryMs = 50;
 
 // The door run's kit as a transfer sees it: hardware flow is on wherever
 // the door drives the device (not on a line the board hands over), software

@@ -14,6 +14,7 @@
 #include "platform/files/descriptor.h"
 #include "monitor/monitor_folder.h"
 #include "monitor/monitor_protocol.h"
+#include "monitor/watch_rights.h"
 
 namespace ky {
 
@@ -45,10 +46,13 @@ class Attachment {
     if (n < 0 && errno == EINTR) return std::nullopt;
     std::vector<Frame> frames;
     if (n <= 0 || !reader_.Feed(std::string_view(buffer, static_cast<size_t>(n)), frames)) {
-      ending_ = !greeted_ ? "kymon: node " + node_ + " refused the connection (only its own user, root or the "
-                            "sysops' group may watch)"
-                : n <= 0  ? "kymon: node " + node_ + " has ended."
-                          : "kymon: node " + node_ + " sent what is not the monitor protocol";
+      // A node closes on a monitor it may not serve before saying a word.
+      if (!greeted_ && n <= 0) {
+        ending_ = NotYoursToWatch();
+        return kNotYoursToWatch;
+      }
+      ending_ = n <= 0 ? "kymon: node " + node_ + " has ended."
+                       : "kymon: node " + node_ + " sent what is not the monitor protocol";
       return greeted_ && n <= 0 ? 0 : 1;
     }
     for (const Frame& frame : frames) {
@@ -121,12 +125,18 @@ class Attachment {
 
 }  // namespace
 
-int AttachToNode(const std::string& node, std::string& ending) {
-  const Descriptor connection = ConnectToNode(node);
+int AttachToNode(const std::string& node, const Deadline& connecting, std::string& ending) {
+  const Descriptor connection = ConnectToNode(node, connecting);
   const int fd = connection.Get();
+  if (fd < 0 && (errno == EACCES || errno == EPERM)) {
+    ending = NotYoursToWatch();
+    return kNotYoursToWatch;
+  }
   if (fd < 0) {
     ending = "kymon: node " + node + ": " +
-             (errno == ENOENT || errno == ECONNREFUSED ? std::string("not running") : std::strerror(errno));
+             (errno == ENOENT || errno == ECONNREFUSED ? std::string("not running")
+              : errno == ETIMEDOUT                     ? std::string("no answer")
+                                                       : std::strerror(errno));
     return 1;
   }
   if (!SendAll(fd, EncodeFrame(FrameType::kHello, EncodeMonitorHello({kMonitorProtocolVersion, MonitorRole::kAttach})))) {

@@ -6,12 +6,15 @@
 // which leaves the node as it was.
 #include <string>
 
+#include "monitor/deadline.h"
+
 namespace ky {
 
 inline constexpr unsigned char kDetachKey = 0x1D;  // Ctrl-]
 
 // Runs until the sysop detaches or the node ends; returns the exit code and
-// says why in `ending` (printed once the terminal is given back).
-int AttachToNode(const std::string& node, std::string& ending);
+// says why in `ending` (printed once the terminal is given back). A node
+// that takes no connection by `connecting`'s deadline is given up.
+int AttachToNode(const std::string& node, const Deadline& connecting, std::string& ending);
 
 }  // namespace ky

@@ -18,6 +18,8 @@ namespace ky {
 namespace {
 
 constexpr const char* kSocketSuffix = ".sock";
+// How often a full queue of connections is tried again.
+constexpr int kConnectRetryMs = 20;
 
 bool AllDigits(const std::string& text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -63,10 +65,14 @@ MonitorFolder PrepareMonitorFolder() {
   return folder;
 }
 
-std::vector<std::string> ListNodeNames() {
-  std::vector<std::string> names;
+NodeNames ListNodeNames() {
+  NodeNames found;
+  std::vector<std::string>& names = found.names;
   DIR* dir = opendir(kMonitorFolder);
-  if (dir == nullptr) return names;
+  if (dir == nullptr) {
+    if (errno != ENOENT) found.error = errno;
+    return found;
+  }
   const std::string suffix = kSocketSuffix;
   while (const dirent* entry = readdir(dir)) {
     const std::string name = entry->d_name;
@@ -81,10 +87,10 @@ std::vector<std::string> ListNodeNames() {
     if (a_number) return std::stol(a) < std::stol(b);
     return a < b;
   });
-  return names;
+  return found;
 }
 
-Descriptor ConnectToNode(const std::string& node) {
+Descriptor ConnectToNode(const std::string& node, const Deadline& deadline) {
   const std::string path = NodeSocketPath(node);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
@@ -93,9 +99,23 @@ Descriptor ConnectToNode(const std::string& node) {
     return Descriptor();
   }
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  Descriptor fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  // Non-blocking: a node whose queue of connections is full refuses at
+  // once (EAGAIN) instead of holding us until it accepts.
+  Descriptor fd(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   if (!fd.Valid()) return fd;
-  if (connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+  for (;;) {
+    if (connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) break;
+    const int error = errno;
+    if (error == EINTR) continue;
+    if (error != EAGAIN || deadline.LeftMs() == 0) {
+      fd.Reset();
+      errno = error == EAGAIN ? ETIMEDOUT : error;
+      return fd;
+    }
+    deadline.Sleep(kConnectRetryMs);
+  }
+  const int flags = fcntl(fd.Get(), F_GETFL);
+  if (flags < 0 || fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
     const int error = errno;
     fd.Reset();
     errno = error;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/files/descriptor.h"
+#include "monitor/deadline.h"
 #include "monitor/monitor_access.h"
 
 namespace ky {
@@ -30,11 +31,19 @@ struct MonitorFolder {
 MonitorFolder PrepareMonitorFolder();
 
 // The names of the nodes whose sockets are in the folder, sorted (numbers
-// by value, before the other names).
-std::vector<std::string> ListNodeNames();
+// by value, before the other names); no folder is no node. `error` is the
+// errno of a folder that cannot be read (EACCES: not the reader's to watch).
+struct NodeNames {
+  std::vector<std::string> names;
+  int error = 0;
+};
+NodeNames ListNodeNames();
 
-// A connected socket to the node, or nothing with errno set (ECONNREFUSED
-// for a socket that nobody answers, ENOENT when there is none).
-Descriptor ConnectToNode(const std::string& node);
+// A connected socket to the node (blocking, as a monitor uses it), or
+// nothing with errno set: ECONNREFUSED for a socket that nobody answers,
+// ENOENT when there is none, ETIMEDOUT when the node's queue of
+// connections stayed full until the deadline (a live node that does not
+// accept). Never waits past the deadline.
+Descriptor ConnectToNode(const std::string& node, const Deadline& deadline);
 
 }  // namespace ky

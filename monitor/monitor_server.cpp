@@ -31,8 +31,17 @@ bool Bind(int fd, const std::string& path) {
   return bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
 }
 
-// True when a process answers on the socket at `node`.
-bool NodeAnswers(const std::string& node) { return ConnectToNode(node).Valid(); }
+// How often a held lock is tried again.
+constexpr int kLockRetryMs = 50;
+
+// True when a process listens on the socket at `node`: it takes the
+// connection, or its queue of connections is full. Never waits on it.
+bool NodeAnswers(const std::string& node, const Clock& clock) {
+  const Deadline now(clock, 0);
+  return ConnectToNode(node, now).Valid() || errno == ETIMEDOUT;
+}
+
+std::string Failed(const std::string& what) { return what + ": " + std::strerror(errno); }
 
 }  // namespace
 
@@ -48,29 +57,35 @@ struct MonitorServer::Connection {
   size_t queued = 0;          // bytes in out not yet written
 };
 
-MonitorServer::MonitorServer(const ScreenModel& screen) : screen_(screen) {}
+MonitorServer::MonitorServer(const ScreenModel& screen, const Clock& clock, PollFunction poll)
+    : screen_(screen), clock_(clock), poll_(std::move(poll)) {}
 
 MonitorServer::~MonitorServer() { Close(); }
 
 std::string MonitorServer::Open(const std::string& node) {
   Close();
+  warnings_.clear();
   const MonitorFolder folder = PrepareMonitorFolder();
   if (!folder.problem.empty()) return folder.problem;
   access_ = folder.access;
   Descriptor fd(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-  if (!fd.Valid()) return std::string("socket: ") + std::strerror(errno);
+  if (!fd.Valid()) return Failed("socket");
   // Nodes of one board claim their names one at a time, so that two doors
   // never both take a dead node's name.
-  const std::string lock_path = std::string(kMonitorFolder) + "/.lock";
-  Descriptor lock(open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, access_.group_mode ? 0660 : 0600));
-  if (lock.Valid()) flock(lock.Get(), LOCK_EX);
+  Descriptor lock;
+  if (!LockFolder(lock)) {
+    return std::string(kMonitorFolder) + "/.lock is held by another process for more than " +
+           std::to_string(kLockTimeLimitMs / 1000) + " seconds";
+  }
   std::string name = node.empty() ? "p" + std::to_string(getpid()) : node;
-  if (NodeAnswers(name)) name = "p" + std::to_string(getpid());
+  if (NodeAnswers(name, clock_)) name = "p" + std::to_string(getpid());
   std::string path = NodeSocketPath(name);
   unlink(path.c_str());  // a dead node's, or ours from a process of the same id
   const bool bound = Bind(fd.Get(), path);
   const int bind_error = errno;
-  if (bound && access_.group_mode) chmod(path.c_str(), 0770);
+  if (bound && access_.group_mode && chmod(path.c_str(), 0770) != 0) {
+    warnings_.push_back(Failed(path) + " (the sysops' group cannot connect)");
+  }
   lock.Reset();
   if (!bound || listen(fd.Get(), kListenBacklog) != 0) {
     const std::string problem = path + ": " + std::strerror(bound ? errno : bind_error);
@@ -79,7 +94,8 @@ std::string MonitorServer::Open(const std::string& node) {
     return problem;
   }
   struct stat socket_stat {};
-  stat(path.c_str(), &socket_stat);
+  socket_known_ = stat(path.c_str(), &socket_stat) == 0;
+  if (!socket_known_) warnings_.push_back(Failed(path) + " (removed at the end whoever holds it then)");
   socket_device_ = socket_stat.st_dev;
   socket_inode_ = socket_stat.st_ino;
   char here[PATH_MAX];
@@ -89,14 +105,36 @@ std::string MonitorServer::Open(const std::string& node) {
   return "";
 }
 
+bool MonitorServer::LockFolder(Descriptor& lock) {
+  const std::string lock_path = std::string(kMonitorFolder) + "/.lock";
+  lock.Reset(open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, access_.group_mode ? 0660 : 0600));
+  if (!lock.Valid()) {
+    warnings_.push_back(Failed(lock_path) + " (the node's name is claimed without the lock)");
+    return true;
+  }
+  // Whoever can open the lock can hold it: a starting node waits a short
+  // while only, then goes on without a monitor rather than keep its caller.
+  const Deadline deadline(clock_, kLockTimeLimitMs, poll_);
+  for (;;) {
+    if (flock(lock.Get(), LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) {
+      warnings_.push_back(Failed(lock_path) + " (the node's name is claimed without the lock)");
+      return true;
+    }
+    if (deadline.LeftMs() == 0) return false;
+    deadline.Sleep(kLockRetryMs);
+  }
+}
+
 void MonitorServer::Close() {
   while (!connections_.empty()) Drop(connections_.size() - 1);
   if (!listen_.Valid()) return;
   listen_.Reset();
   // Only our own socket: a node that took the name over meanwhile keeps its.
   struct stat socket_stat {};
-  if (stat(socket_path_.c_str(), &socket_stat) == 0 && socket_stat.st_dev == socket_device_ &&
-      socket_stat.st_ino == socket_inode_) {
+  if (!socket_known_ || (stat(socket_path_.c_str(), &socket_stat) == 0 && socket_stat.st_dev == socket_device_ &&
+                         socket_stat.st_ino == socket_inode_)) {
     unlink(socket_path_.c_str());
   }
 }
@@ -258,6 +296,14 @@ void MonitorServer::Publish() {
   if (connections_.empty()) return;
   Sync();
   Deliver();
+}
+
+void MonitorServer::Serve() {
+  if (!listen_.Valid()) return;
+  std::vector<pollfd> waits;
+  AddWaits(waits);
+  if (poll_(waits.data(), waits.size(), 0) > 0) HandleWaits(waits, 0);
+  Publish();
 }
 
 uint8_t MonitorServer::ReadKey() {

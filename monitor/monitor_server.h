@@ -16,8 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock/clock.h"
 #include "platform/console/screen_model.h"
 #include "platform/files/descriptor.h"
+#include "monitor/deadline.h"
 #include "monitor/monitor_access.h"
 #include "monitor/monitor_protocol.h"
 
@@ -30,15 +32,25 @@ class MonitorServer {
   // Keys waiting for the door beyond this are dropped.
   static constexpr size_t kMaxPendingKeys = 256;
 
-  explicit MonitorServer(const ScreenModel& screen);
+  // The longest a starting node waits for the folder's lock, which every
+  // node of the board takes to claim its name.
+  static constexpr int kLockTimeLimitMs = 2000;
+
+  // `clock` and `poll` time the waits for the folder's lock.
+  MonitorServer(const ScreenModel& screen, const Clock& clock, PollFunction poll = ::poll);
   ~MonitorServer();
   MonitorServer(const MonitorServer&) = delete;
   MonitorServer& operator=(const MonitorServer&) = delete;
 
   // Serves as `node` in the monitor folder of the working directory: a live
   // node's socket of that name makes it serve under "pPID" instead, a dead
-  // one's is replaced. Returns an empty string, or why nothing is served.
+  // one's is replaced. Returns an empty string, or why nothing is served
+  // (among others: the folder's lock held past kLockTimeLimitMs). What
+  // went wrong without stopping the node is in Warnings().
   std::string Open(const std::string& node);
+  // What the last Open could not do as it should, one line each (the lock
+  // that could not be taken, the group's rights on the socket, ...).
+  const std::vector<std::string>& Warnings() const { return warnings_; }
   bool Serving() const { return listen_.Valid(); }
   // The name the node is served under (the socket's, less ".sock").
   const std::string& Name() const { return name_; }
@@ -55,6 +67,10 @@ class MonitorServer {
   void HandleWaits(const std::vector<pollfd>& waits, size_t first);
   // Sends attached monitors what changed on the screen since last time.
   void Publish();
+  // One pass without waiting: accepts, reads and answers what is there,
+  // then publishes; for work that cannot wait on the sockets itself (a
+  // transfer waits on the line alone).
+  void Serve();
 
   // Keys from the monitor that typed last.
   bool KeyWaiting() const { return !keys_.empty(); }
@@ -64,6 +80,9 @@ class MonitorServer {
 
  private:
   struct Connection;
+  // Takes the folder's lock within kLockTimeLimitMs: false when another
+  // holds it longer (a lock that cannot be had at all is only a warning).
+  bool LockFolder(Descriptor& lock);
   void Accept();
   void Receive(Connection& connection);
   void HandleFrame(Connection& connection, const Frame& frame);
@@ -76,10 +95,16 @@ class MonitorServer {
   void Drop(size_t index);
 
   const ScreenModel& screen_;
+  const Clock& clock_;
+  PollFunction poll_;
+  std::vector<std::string> warnings_;
   std::function<NodeInfo()> info_;
   Descriptor listen_;
   std::string name_;
   std::string socket_path_;  // absolute, for the removal
+  // The socket's identity, to remove only our own at Close; unknown when
+  // stat() failed, and then the path is removed as it is.
+  bool socket_known_ = false;
   dev_t socket_device_ = 0;
   ino_t socket_inode_ = 0;
   MonitorAccess access_;

@@ -47,12 +47,14 @@ std::string IdleText(uint32_t seconds) {
 
 }  // namespace
 
-NodeAnswer AskNode(const std::string& node, int timeout_ms) {
+NodeAnswer AskNode(const std::string& node, const Deadline& deadline) {
   NodeAnswer answer;
-  const Descriptor connection = ConnectToNode(node);
+  const Descriptor connection = ConnectToNode(node, deadline);
   const int fd = connection.Get();
   if (fd < 0) {
-    answer.kind = errno == ECONNREFUSED || errno == ENOENT ? NodeAnswer::Kind::kDead : NodeAnswer::Kind::kRefused;
+    answer.kind = errno == ECONNREFUSED || errno == ENOENT ? NodeAnswer::Kind::kDead
+                  : errno == ETIMEDOUT                     ? NodeAnswer::Kind::kNoAnswer
+                                                           : NodeAnswer::Kind::kRefused;
     return answer;
   }
   const std::string hello = EncodeFrame(FrameType::kHello, EncodeMonitorHello({kMonitorProtocolVersion, MonitorRole::kList}));
@@ -65,7 +67,9 @@ NodeAnswer AskNode(const std::string& node, int timeout_ms) {
   bool greeted = false;
   for (;;) {
     pollfd wait{fd, POLLIN, 0};
-    if (poll(&wait, 1, timeout_ms) <= 0) break;
+    const int ready = deadline.Poll(&wait, 1, deadline.LeftMs());
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
     char buffer[4096];
     const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
     if (n <= 0) {
@@ -106,31 +110,33 @@ std::string NodeListLine(const NodeInfo& info) {
          Column(info.activity, 40) + "\n";
 }
 
-int ListNodes(std::FILE* out, int timeout_ms) {
-  int live = 0;
+NodeListing ListNodes(const Clock& clock, int timeout_ms, const PollFunction& poll) {
+  NodeListing listing;
+  const NodeNames nodes = ListNodeNames();
+  listing.folder_error = nodes.error;
   std::string lines;
-  for (const std::string& node : ListNodeNames()) {
-    const NodeAnswer answer = AskNode(node, timeout_ms);
+  for (const std::string& node : nodes.names) {
+    const NodeAnswer answer = AskNode(node, Deadline(clock, timeout_ms, poll));
     switch (answer.kind) {
       case NodeAnswer::Kind::kInfo:
         lines += NodeListLine(answer.info);
-        ++live;
+        ++listing.live;
         break;
       case NodeAnswer::Kind::kDead: break;  // a node that died; its successor replaces the socket
-      case NodeAnswer::Kind::kRefused: lines += Column(node, 6) + " (not yours to watch)\n"; break;
+      case NodeAnswer::Kind::kRefused:
+        lines += Column(node, 6) + " (not yours to watch)\n";
+        ++listing.refused;
+        break;
       case NodeAnswer::Kind::kOtherVersion:
         lines += Column(node, 6) + " (speaks monitor protocol " + std::to_string(answer.version) + ")\n";
-        ++live;
+        ++listing.live;
         break;
       case NodeAnswer::Kind::kNoAnswer: lines += Column(node, 6) + " (no answer)\n"; break;
     }
   }
-  if (lines.empty()) {
-    std::fputs("No door node is running here.\n", out);
-  } else {
-    std::fputs((NodeListHeading() + lines).c_str(), out);
-  }
-  return live;
+  if (listing.folder_error != 0) return listing;
+  listing.text = lines.empty() ? "No door node is running here.\n" : NodeListHeading() + lines;
+  return listing;
 }
 
 }  // namespace ky

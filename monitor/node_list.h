@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "monitor/deadline.h"
 #include "monitor/monitor_protocol.h"
 
 namespace ky {
@@ -15,14 +16,21 @@ struct NodeAnswer {
   uint8_t version = 0;  // the node's, for kOtherVersion
 };
 
-// Connects to the node's socket and asks; waits at most `timeout_ms` for the answer.
-NodeAnswer AskNode(const std::string& node, int timeout_ms);
+// Connects to the node's socket and asks; gives up at the deadline (a
+// node that takes no connection or gives no answer until then: kNoAnswer).
+NodeAnswer AskNode(const std::string& node, const Deadline& deadline);
 
 // The list's heading and one node's line in its columns.
 std::string NodeListHeading();
 std::string NodeListLine(const NodeInfo& info);
 
-// Prints the list to `out`; returns the number of live nodes.
-int ListNodes(std::FILE* out, int timeout_ms);
+// The list of the board's nodes, each asked with `timeout_ms` of its own.
+struct NodeListing {
+  std::string text;  // the heading and a line a node, or that none runs
+  int live = 0;      // nodes that answered
+  int refused = 0;   // nodes that would not have us
+  int folder_error = 0;  // errno of a monitor folder that cannot be read
+};
+NodeListing ListNodes(const Clock& clock, int timeout_ms, const PollFunction& poll = ::poll);
 
 }  // namespace ky

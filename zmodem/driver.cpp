@@ -101,6 +101,7 @@ uint32_t RunSession(Engine& engine, Link& link, const Clock& clock, SessionObser
     if (SendAll(engine, link, now)) round_trip.Sent(NowMs(clock));
     DeliverEvents(engine, observer);
     if (engine.Finished()) break;
+    observer.OnPass(engine);
     int wait_ms = WaitForDeadline(engine, now);
     const auto quiet_ms = round_trip.QuietMs();
     if (engine.Closing() && quiet_ms && engine.Output().empty() && !link.Holding()) {

@@ -20,6 +20,10 @@ class SessionObserver {
   // 91 ticks (5 seconds).
   virtual void OnStatus(const Engine& engine, bool starting, bool ending) = 0;
   virtual void OnEvent(const Event& event) = 0;
+  // Called once a pass, before the line is waited on (at most a tenth of
+  // a second apart): for the work of the one who runs the session
+  // that cannot wait on the line itself. Must be quick.
+  virtual void OnPass(const Engine& /*engine*/) {}
   // Polled every pass: true ends the session with the cancel sequence
   // (status 9902), sent even when the line reads as gone.
   virtual bool CancelRequested() { return false; }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/fake_clock.h"
 #include "fakes/memory_port.h"
 #include "fakes/recording_screen.h"
 #include "fakes/scratch_dir.h"
@@ -174,7 +175,8 @@ TEST_F(IdleReleaseTest, LocalModeWithoutKeyboardStillSleeps) {
 TEST(IdleReleaseMonitorTest, AnAttachedMonitorLetsTheDoorSleepAndItsKeysEndTheWait) {
   testing::ScratchDir board(true);
   ScreenModel screen;
-  MonitorServer server(screen);
+  testing::FakeClock clock;
+  MonitorServer server(screen, clock);
   ASSERT_EQ(server.Open("1"), "");
   MemoryPort memory;
   ModemLine line(memory);
@@ -191,7 +193,7 @@ TEST(IdleReleaseMonitorTest, AnAttachedMonitorLetsTheDoorSleepAndItsKeysEndTheWa
         return found = ::poll(descriptors, count, 0);
       },
       &server);
-  const Descriptor monitor = ConnectToNode("1");
+  const Descriptor monitor = ConnectToNode("1", Deadline(clock, 0));
   ASSERT_TRUE(monitor.Valid());
   const auto send_frame = [&monitor](FrameType type, const std::string& payload) {
     const std::string frame = EncodeFrame(type, payload);

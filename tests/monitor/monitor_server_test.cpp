@@ -8,7 +8,9 @@
 
 #include <cstring>
 
+#include "fakes/fake_clock.h"
 #include "fakes/scratch_dir.h"
+#include "fakes/test_monitor.h"
 #include "monitor/monitor_folder.h"
 #include "monitor/monitor_keyboard.h"
 #include "fakes/scripted_keyboard.h"
@@ -16,52 +18,11 @@
 namespace ky {
 namespace {
 
-// A monitor's end of a node's socket, read without waiting.
-class TestMonitor {
- public:
-  explicit TestMonitor(const std::string& node) : fd_(ConnectToNode(node)) {}
-  ~TestMonitor() { Hang(); }
-  bool Connected() const { return fd_.Valid(); }
-  void Hang() { fd_.Reset(); }
-  void Send(FrameType type, const std::string& payload) { SendBytes(EncodeFrame(type, payload)); }
-  void SendBytes(const std::string& bytes) { ASSERT_EQ(send(fd_.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size())); }
-  void Attach() { Send(FrameType::kHello, EncodeMonitorHello({kMonitorProtocolVersion, MonitorRole::kAttach})); }
-  // Takes what has arrived; false once the node has ended the connection.
-  bool Read() {
-    char buffer[65536];
-    for (;;) {
-      const ssize_t n = recv(fd_.Get(), buffer, sizeof buffer, MSG_DONTWAIT);
-      if (n == 0) return false;
-      if (n < 0) return errno == EAGAIN;
-      std::vector<Frame> got;
-      EXPECT_TRUE(reader_.Feed(std::string_view(buffer, static_cast<size_t>(n)), got));
-      for (Frame& frame : got) {
-        if (frame.type == FrameType::kSnapshot) {
-          EXPECT_TRUE(ApplySnapshot(frame.payload, image));
-        } else if (frame.type == FrameType::kChanges) {
-          EXPECT_TRUE(ApplyChanges(frame.payload, image));
-        }
-        frames.push_back(std::move(frame));
-      }
-    }
-  }
-  std::vector<FrameType> Types() const {
-    std::vector<FrameType> types;
-    for (const Frame& frame : frames) types.push_back(frame.type);
-    return types;
-  }
-
-  std::vector<Frame> frames;
-  ScreenImage image;
-
- private:
-  Descriptor fd_;
-  FrameReader reader_;
-};
+using testing::TestMonitor;
 
 class MonitorServerTest : public ::testing::Test {
  protected:
-  MonitorServerTest() : board(true), server(screen) {}
+  MonitorServerTest() : board(true), server(screen, clock) {}
 
   // One pass of the door's wait, without waiting.
   void Serve() {
@@ -76,6 +37,7 @@ class MonitorServerTest : public ::testing::Test {
   }
 
   testing::ScratchDir board;
+  testing::FakeClock clock;
   ScreenModel screen;
   MonitorServer server;
 };
@@ -86,15 +48,15 @@ TEST_F(MonitorServerTest, ServesUnderTheNodeNameInAPrivateFolderAndRemovesTheSoc
   struct stat folder {};
   ASSERT_EQ(stat(kMonitorFolder, &folder), 0);
   EXPECT_EQ(folder.st_mode & 0777, 0700u);
-  EXPECT_EQ(ListNodeNames(), std::vector<std::string>{"3"});
+  EXPECT_EQ(ListNodeNames().names, std::vector<std::string>{"3"});
   server.Close();
-  EXPECT_TRUE(ListNodeNames().empty());
-  EXPECT_FALSE(ConnectToNode("3").Valid());
+  EXPECT_TRUE(ListNodeNames().names.empty());
+  EXPECT_FALSE(TestMonitor("3").Connected());
 }
 
 TEST_F(MonitorServerTest, ALiveNodesNameIsLeftAloneAndADeadNodesSocketIsReplaced) {
   ASSERT_EQ(server.Open("1"), "");
-  MonitorServer second(screen);
+  MonitorServer second(screen, clock);
   ASSERT_EQ(second.Open("1"), "");
   EXPECT_EQ(second.Name(), "p" + std::to_string(getpid()));
   // A node that died: its socket is bound but nobody listens any more.
@@ -104,8 +66,8 @@ TEST_F(MonitorServerTest, ALiveNodesNameIsLeftAloneAndADeadNodesSocketIsReplaced
   std::strcpy(address.sun_path, NodeSocketPath("7").c_str());
   ASSERT_EQ(bind(dead.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   dead.Reset();
-  EXPECT_EQ(ListNodeNames(), (std::vector<std::string>{"1", "7", "p" + std::to_string(getpid())}));
-  MonitorServer third(screen);
+  EXPECT_EQ(ListNodeNames().names, (std::vector<std::string>{"1", "7", "p" + std::to_string(getpid())}));
+  MonitorServer third(screen, clock);
   ASSERT_EQ(third.Open("7"), "");
   EXPECT_EQ(third.Name(), "7");
   TestMonitor monitor("7");
