@@ -40,27 +40,34 @@ class KitTest : public ::testing::Test {
     kit.idle_release = [this](int timeout_ms) {
       ++idle_passes;
       timeouts.push_back(timeout_ms);
-      // The timeout in ticks, to the nearest; the clock moves on by at least
-      // one tick, as a real wait takes time.
-      const uint64_t now = clock.Ticks() - start_ticks;
-      const uint64_t timeout_ticks = std::max<uint64_t>(1, (static_cast<uint64_t>(timeout_ms) * 182u + 5000u) / 10000u);
-      if (schedule.empty()) {
-        if (timeout_ms < 0) throw std::logic_error("a wait without time limit and nothing scheduled to end it");
-        clock.AdvanceTicks(static_cast<uint32_t>(timeout_ticks));
-        return false;
-      }
-      const uint64_t next = static_cast<uint64_t>(std::ceil(schedule.begin()->first * kTicksPerSecond));
-      const uint64_t to_next = next > now ? next - now : 1;
-      if (timeout_ms >= 0 && to_next > timeout_ticks) {
-        clock.AdvanceTicks(static_cast<uint32_t>(timeout_ticks));
-        return false;
-      }
-      clock.AdvanceTicks(static_cast<uint32_t>(to_next));
-      RunDue();
-      return true;
+      return PassTime(timeout_ms);
     };
     kit.delay = [this](int ms) { delays.push_back(ms); };
     kit.refresh = [this] { ++refreshes; };
+  }
+
+  // Moves the clock as a sleep of `timeout_ms` would go: to the next thing
+  // scheduled, which it runs (true: the sleep ends as on input), or to the
+  // timeout (false).
+  bool PassTime(int timeout_ms) {
+    // The timeout in ticks, to the nearest; the clock moves on by at least
+    // one tick, as a real wait takes time.
+    const uint64_t now = clock.Ticks() - start_ticks;
+    const uint64_t timeout_ticks = std::max<uint64_t>(1, (static_cast<uint64_t>(timeout_ms) * 182u + 5000u) / 10000u);
+    if (schedule.empty()) {
+      if (timeout_ms < 0) throw std::logic_error("a wait without time limit and nothing scheduled to end it");
+      clock.AdvanceTicks(static_cast<uint32_t>(timeout_ticks));
+      return false;
+    }
+    const uint64_t next = static_cast<uint64_t>(std::ceil(schedule.begin()->first * kTicksPerSecond));
+    const uint64_t to_next = next > now ? next - now : 1;
+    if (timeout_ms >= 0 && to_next > timeout_ticks) {
+      clock.AdvanceTicks(static_cast<uint32_t>(timeout_ticks));
+      return false;
+    }
+    clock.AdvanceTicks(static_cast<uint32_t>(to_next));
+    RunDue();
+    return true;
   }
 
   // A caller on the in-memory line; the opening line is cleared away.

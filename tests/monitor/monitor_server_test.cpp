@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "fakes/fake_clock.h"
+#include "fakes/lock_holder.h"
+#include "fakes/poll_on_fake_clock.h"
 #include "fakes/scratch_dir.h"
 #include "fakes/test_monitor.h"
 #include "monitor/monitor_folder.h"
@@ -189,6 +191,59 @@ TEST_F(MonitorServerTest, TheLatestTypistHasTheKeyboardAndExtendedKeysStayWhole)
   second.Hang();
   Serve();
   EXPECT_EQ(server.Attached(), 1u);
+}
+
+// Whoever can open the folder's lock can hold it: a starting node waits
+// for it a short while by the clock, then goes without a monitor; a lock
+// that cannot be opened at all is only worth a warning.
+TEST(MonitorServerLockTest, AHeldLockIsWaitedForAShortWhileOnlyAndAnUnopenableOneIsAWarning) {
+  testing::ScratchDir board(true);
+  testing::FakeClock clock;
+  testing::PollOnFakeClock poll(clock);
+  ScreenModel screen;
+  ASSERT_EQ(PrepareMonitorFolder().problem, "");
+  const std::string lock_path = std::string(kMonitorFolder) + "/.lock";
+  board.Write(lock_path, "");
+  {
+    testing::LockHolder holder(lock_path);
+    ASSERT_TRUE(holder.Holding());
+    MonitorServer server(screen, clock, std::ref(poll));
+    const uint64_t start_us = clock.Microseconds();
+    const std::string problem = server.Open("1");
+    EXPECT_NE(problem.find(".kymon/.lock is held by another process"), std::string::npos) << problem;
+    EXPECT_FALSE(server.Serving());
+    const uint64_t waited_ms = (clock.Microseconds() - start_us) / 1000;
+    EXPECT_GE(waited_ms, static_cast<uint64_t>(MonitorServer::kLockTimeLimitMs));
+    EXPECT_LT(waited_ms, static_cast<uint64_t>(MonitorServer::kLockTimeLimitMs) + 55);
+    holder.Release();
+    EXPECT_EQ(server.Open("1"), "");
+    EXPECT_TRUE(server.Warnings().empty());
+  }
+  ASSERT_EQ(unlink(lock_path.c_str()), 0);
+  ASSERT_EQ(mkdir(lock_path.c_str(), 0700), 0);
+  MonitorServer server(screen, clock, std::ref(poll));
+  EXPECT_EQ(server.Open("2"), "");
+  EXPECT_TRUE(server.Serving());
+  ASSERT_EQ(server.Warnings().size(), 1u);
+  EXPECT_EQ(server.Warnings()[0], ".kymon/.lock: Is a directory (the node's name is claimed without the lock)");
+}
+
+// The door's wait is not always on the sockets: a pass that does not wait
+// accepts, answers and publishes all the same.
+TEST_F(MonitorServerTest, AServingPassAnswersAListAndBringsAnAttachedMonitorTheScreen) {
+  ASSERT_EQ(server.Open("1"), "");
+  server.SetInfo([] { return NodeInfo{"", "Ann Example", "", 40, "download A.RST 1024 of 4096 bytes", 0}; });
+  TestMonitor lister("1");
+  lister.List();
+  TestMonitor watcher("1");
+  watcher.Attach();
+  server.Serve();
+  EXPECT_FALSE(lister.Read());
+  EXPECT_EQ(lister.info.activity, "download A.RST 1024 of 4096 bytes");
+  Type("Zmodem");
+  server.Serve();
+  ASSERT_TRUE(watcher.Read());
+  EXPECT_EQ(watcher.image, ImageOf(screen));
 }
 
 TEST(MonitorAccessTest, TheDoorsUserRootAndInGroupModeTheGroup) {
