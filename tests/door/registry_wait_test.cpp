@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "doorkit/kit_fixture.h"
+#include "doorkit/monitor_kit_fixture.h"
 #include "fakes/lock_holder.h"
 #include "fakes/scratch_dir.h"
 #include "registry/registry_files.h"
@@ -67,6 +68,30 @@ TEST_F(RegistryWaitTest, LocalModeWaitsAndSaysSoOnTheLocalScreen) {
   ReadPlayerNames(1);
   EXPECT_NE(Main().find("The games are being updated right now."), std::string::npos);
   EXPECT_EQ(port.Sent(), "");
+}
+
+// The wait's pauses serve the sysop's monitor: one that attaches while the
+// door waits sees the caller told why nothing happens.
+class RegistryWaitMonitorTest : public testing::MonitorKitTest {
+ protected:
+  GameRecords fresh_game = EnsureAndReadGame(1, [] {});
+  testing::LockHolder holder{(board / "PUSER1.DAT").string()};
+  RegistryWait wait{kit};
+};
+
+TEST_F(RegistryWaitMonitorTest, AMonitorAttachingDuringTheWaitIsServedAtOnce) {
+  Remote();
+  ASSERT_TRUE(holder.Holding());
+  AttachAt(4);
+  At(10, [&] { holder.Release(); });
+  EXPECT_EQ(ReadPlayerNames(1), DefaultPlayerNames());
+  EXPECT_GE(Elapsed(), 10);
+  EXPECT_TRUE(shown_in_time);
+  ASSERT_TRUE(monitor->Read());
+  ScreenModel watched;
+  ShowImage(monitor->image, watched);
+  const std::string shown = watched.Dump(1, 23);
+  EXPECT_NE(shown.find("The games are being updated right now."), std::string::npos) << shown;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <sys/socket.h>
 
+#include <cerrno>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -72,6 +73,7 @@ struct PollCall {
 PollFunction Recording(std::vector<PollCall>& calls, int ready_fd = -1, short events = 0, int result = 0) {
   return [&calls, ready_fd, events, result](pollfd* descriptors, nfds_t count, int timeout_ms) {
     calls.push_back({{descriptors, descriptors + count}, timeout_ms});
+    if (result < 0) errno = EINTR;
     if (ready_fd < 0) return result;
     for (nfds_t i = 0; i < count; ++i) {
       if (descriptors[i].fd == ready_fd) descriptors[i].revents = events;
@@ -142,6 +144,60 @@ TEST_F(IdleReleaseTest, AnythingButTheTimeoutSendsTheLoopToLook) {
     const IdleRelease release(line, &keyboard, Recording(calls, c.fd, c.events, c.result));
     EXPECT_EQ(release(60000), c.look) << c.name;
   }
+}
+
+// A poll() that fails for another reason than a signal (no memory) cannot
+// say when to wake: the release sleeps towards the deadline on no
+// descriptor, a second at most, and sends the loop to look, so that a wait
+// without a time limit neither spins nor misses a hang-up for long.
+TEST_F(IdleReleaseTest, AFailingPollSleepsTowardsTheDeadlineInsteadOfSpinning) {
+  const struct {
+    int timeout_ms;
+    int error;
+    std::vector<int> sleeps;  // the timeouts of the calls on no descriptor
+  } cases[] = {
+      {kNoTimeLimit, ENOMEM, {IdleRelease::kFailedPollSleepMs}},
+      {60000, ENOMEM, {IdleRelease::kFailedPollSleepMs}},
+      {300, EINVAL, {300}},
+      {60000, EINTR, {}},  // a signal: the loop looks at once
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    std::vector<PollCall> calls;
+    const IdleRelease release(line, &keyboard, [&](pollfd* descriptors, nfds_t count, int timeout_ms) {
+      calls.push_back({{descriptors, descriptors + count}, timeout_ms});
+      if (count == 0) return 0;
+      errno = c.error;
+      return -1;
+    });
+    EXPECT_TRUE(release(c.timeout_ms));
+    std::vector<int> sleeps;
+    for (const PollCall& call : calls) {
+      if (call.descriptors.empty()) sleeps.push_back(call.timeout_ms);
+    }
+    EXPECT_EQ(sleeps, c.sleeps);
+  }
+}
+
+TEST_F(IdleReleaseTest, APauseEndsEarlyOnlyForAHangUpSignal) {
+  testing::FakeClock clock;
+  std::vector<PollCall> calls;
+  const IdleRelease quiet(line, &keyboard, [&](pollfd* descriptors, nfds_t count, int timeout_ms) {
+    calls.push_back({{descriptors, descriptors + count}, timeout_ms});
+    clock.AdvanceTicks(static_cast<uint32_t>(timeout_ms * kTicksPerSecond / 1000 + 1));
+    return 0;
+  });
+  const uint32_t start = clock.Ticks();
+  quiet.Sleep(clock, 1000);
+  EXPECT_GE(clock.Ticks() - start, 18u);
+  ASSERT_EQ(calls.size(), 1u);
+  // The line and the keyboard are left for the wait after the pause.
+  for (const pollfd& d : calls[0].descriptors) EXPECT_EQ(d.fd, HangupWaitDescriptor());
+
+  calls.clear();
+  const IdleRelease hung_up(line, &keyboard, Recording(calls, HangupWaitDescriptor(), POLLIN));
+  hung_up.Sleep(clock, 1000);
+  EXPECT_EQ(calls.size(), 1u);
 }
 
 TEST_F(IdleReleaseTest, InputAlreadyTakenOffTheLineEndsTheWaitWithoutSleeping) {

@@ -6,6 +6,9 @@
 // test connect at the moments it names and read what the door served.
 #include <poll.h>
 
+#include <optional>
+#include <stdexcept>
+
 #include "doorkit/kit_fixture.h"
 #include "doorkit/monitor_kit.h"
 #include "fakes/scratch_dir.h"
@@ -30,7 +33,11 @@ class MonitorKitTest : public KitTest {
       if (descriptors[i].fd == HangupWaitDescriptor()) descriptors[i].fd = -1;
     }
     const int ready = ::poll(descriptors, count, 0);
+    // A wait that keeps finding its sockets ready without time passing
+    // spins: what woke it was never handled.
+    if (ready != 0 && ++polls_without_time_ > kSpinLimit) throw std::logic_error("a wait that spins");
     if (ready != 0 || timeout_ms == 0) return ready;
+    polls_without_time_ = 0;
     PassTime(timeout_ms);
     return ::poll(descriptors, count, 0);
   }
@@ -54,6 +61,10 @@ class MonitorKitTest : public KitTest {
                        }};
   std::optional<TestMonitor> monitor;
   bool shown_in_time = false;
+
+ private:
+  static constexpr int kSpinLimit = 1000;
+  int polls_without_time_ = 0;
 };
 
 }  // namespace ky::testing

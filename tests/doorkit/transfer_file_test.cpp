@@ -1,5 +1,6 @@
 #include "doorkit/transfer_file.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +14,8 @@
 #include "fakes/recording_screen.h"
 #include "fakes/scratch_dir.h"
 #include "fakes/scripted_keyboard.h"
+#include "fakes/test_monitor.h"
+#include "monitor/monitor_server.h"
 #include "fakes/memory_port.h"
 #include "zmodem/link.h"
 #include "zmodem/receiver.h"
@@ -136,6 +139,42 @@ TEST_F(TransferTest, WindowShowsNoEfficiencyOnALineWithoutSpeed) {
     ASSERT_EQ(efficiency.size(), 8u);
     EXPECT_EQ(efficiency.back() == '%', has_speed) << efficiency;
   }
+}
+
+// The transfer waits on the line alone; the sysop's monitor is served on
+// its passes: a list asked mid-transfer names the file and its bytes, and a
+// monitor attached then gets the window at once.
+TEST_F(TransferTest, AMonitorIsServedOnTheTransfersPasses) {
+  dir.Write("GAME1/PLAYER10.RST", RandomBytes(70000, 3));
+  MemoryStore store;
+  peer = std::make_unique<zmodem::Receiver>(peer_settings, store);
+  MonitorServer server(screen, clock);
+  ASSERT_EQ(server.Open("1"), "");
+  std::string activity;
+  server.SetInfo([&activity] { return NodeInfo{"", "", "", 0, activity, 0}; });
+  std::optional<testing::TestMonitor> lister;
+  std::optional<testing::TestMonitor> watcher;
+  std::string listed;
+  bool window_shown = false;
+  peer_hook = [&](zmodem::Engine&, uint32_t) {
+    if (!lister && delivered_to_peer > 20000) {
+      lister.emplace("1");
+      lister->List();
+      watcher.emplace("1");
+      watcher->Attach();
+    } else if (lister && listed.empty() && !lister->Read()) {
+      listed = lister->info.activity;
+      ASSERT_TRUE(watcher->Read());
+      window_shown = watcher->shown && watcher->image == ImageOf(screen) && screen.Dump().find("Zmodem") != std::string::npos;
+    }
+  };
+  TransferKit kit{line, screen, local, clock, false, true, {}, {}};
+  kit.activity = &activity;
+  kit.serve_monitor = [&server] { server.Serve(); };
+  FileTransfer transfer(kit);
+  EXPECT_EQ(transfer.TransferFile(false, "GAME1\\PLAYER10.RST"), 0u);
+  EXPECT_THAT(listed, ::testing::MatchesRegex("download .*PLAYER10.RST [0-9]+ of 70000 bytes"));
+  EXPECT_TRUE(window_shown);
 }
 
 TEST_F(TransferTest, UploadLandsAtTheDoorsPathWhateverTheCallerCallsIt) {
