@@ -143,6 +143,18 @@ int AttachToNode(const std::string& node, const Deadline& connecting, std::strin
     ending = "kymon: node " + node + " refused the connection";
     return 1;
   }
+  // The node's first word, before the terminal is taken: a node that will
+  // not have us closes at once, one that says nothing is given up.
+  pollfd first{fd, POLLIN, 0};
+  char peek;
+  if (connecting.Poll(&first, 1, connecting.LeftMs()) <= 0) {
+    ending = "kymon: node " + node + ": no answer";
+    return 1;
+  }
+  if (recv(fd, &peek, 1, MSG_PEEK) <= 0) {
+    ending = NotYoursToWatch();
+    return kNotYoursToWatch;
+  }
 
   ScreenModel screen;
   TerminalRenderer terminal(screen, LocalTerminal(false));

@@ -9,70 +9,18 @@ import shlex
 import shutil
 import signal
 import socket
-import struct
 import subprocess
-import time
 import unittest
 
-from door_session import DEADLINE, KYDOOR, MENU_PROMPT, Caller, DoorTestCase, door_sys
-from kytest import program, wait_for_rows, wait_until
+from door_session import DEADLINE, MENU_PROMPT
+from kytest import wait_for_rows
+from monitor_session import ATTACH, KYMON, MonitorSession
 
-KYMON = program("kymon")
-
-
-def frame(kind, payload=b""):
-    return kind + struct.pack(">H", len(payload)) + payload
+# A user of no group of the board's, made up for the test.
+STRANGER = ["setpriv", "--reuid=54321", "--regid=54321", "--clear-groups"]
 
 
-ATTACH = frame(b"H", b"\x01A")
-
-
-class MonitorTest(DoorTestCase):
-    def start_on_socket(self, name="Ann Example"):
-        """The door with its caller on a socket the board hands over (/F, KYDOOR_LINE=fd:3)."""
-        self.write("DOOR.SYS", door_sys(name))
-        board_end, caller_end = socket.socketpair()
-        env = dict(os.environ, KYDOOR_LINE="fd:3")
-        process = subprocess.Popen([KYDOOR, "/D", "/F"], cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                   pass_fds=[board_end.fileno(), 3],
-                                   preexec_fn=lambda: os.dup2(board_end.fileno(), 3))
-        board_end.close()
-        self.addCleanup(self.stop, process)
-        fd = os.dup(caller_end.fileno())
-        caller_end.close()
-        caller = Caller(self, fd, process)
-        self.addCleanup(caller.hang_up)
-        return caller, process
-
-    def socket_path(self, node="1"):
-        return self.path(".kymon", node + ".sock")
-
-    def wait_for(self, condition, what):
-        wait_until(self, condition, DEADLINE, what)
-
-    # --- the sysop's terminal ---------------------------------------------
-    def tmux_start(self, command, width=100, height=30):
-        self.tmux_socket = "kymon-%d-%d" % (os.getpid(), time.monotonic_ns())
-        config = self.write("tmux.conf", "set -g status off\nset -g default-terminal screen\n")
-        self.tmux("-f", config, "new-session", "-d", "-s", "mon", "-x", str(width), "-y", str(height),
-                  "-c", self.dir, command + "; sleep 60")
-        self.addCleanup(subprocess.run, ["tmux", "-L", self.tmux_socket, "kill-server"], stderr=subprocess.DEVNULL)
-
-    def tmux(self, *args):
-        return subprocess.run(["tmux", "-L", self.tmux_socket, *args], check=True, timeout=10,
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE).stdout.decode("utf-8", "replace")
-
-    def screen(self):
-        return self.tmux("capture-pane", "-p", "-t", "mon").split("\n")
-
-    def wait_screen(self, text):
-        return wait_for_rows(self, self.screen, text, DEADLINE, "the monitor")
-
-    def keys(self, *keys):
-        self.tmux("send-keys", "-t", "mon", *keys)
-
-    # --- the tests ---------------------------------------------------------
+class MonitorTest(MonitorSession):
     def test_the_sysop_lists_watches_chats_and_kicks(self):
         caller, door = self.start_on_socket("Ann Example")
         self.enter_menu(caller)
@@ -180,20 +128,32 @@ class MonitorTest(DoorTestCase):
         self.wait_screen("kymon: node 1 has ended.")
 
     @unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"), "needs root to run a peer as another user")
-    def test_another_user_is_refused(self):
+    def test_another_user_is_refused_and_told_whom_to_ask(self):
         caller, door = self.start_on_socket()
         self.enter_menu(caller)
-        # Even with every folder open to all, the node asks the kernel who is calling.
         os.chmod(self.dir, 0o755)
+        # The folder is the door's user's alone: a stranger cannot even look in.
+        for command in ([KYMON, "-C", self.dir], [KYMON, "-C", self.dir, "1"]):
+            run = subprocess.run(STRANGER + command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=DEADLINE)
+            self.assertEqual(run.returncode, 3, command)
+            self.assertEqual(run.stdout, b"", command)
+            self.assertEqual(run.stderr.decode(),
+                             "kymon: the nodes in %s/.kymon are not yours to watch: ask the sysop to add you to the "
+                             "group root and to make %s set-group-ID (chmod g+s), so that the group may watch them.\n"
+                             % (self.dir, self.dir), command)
+        # Even with every folder open to all, the node asks the kernel who is calling.
         os.chmod(self.path(".kymon"), 0o777)
         os.chmod(self.socket_path(), 0o777)
-        nobody = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
-        listing = subprocess.run(nobody + [KYMON, "-C", self.dir], stdout=subprocess.PIPE, timeout=DEADLINE)
+        listing = subprocess.run(STRANGER + [KYMON, "-C", self.dir], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                 timeout=DEADLINE)
+        self.assertEqual(listing.returncode, 3)
         self.assertIn("(not yours to watch)", listing.stdout.decode())
         self.assertNotIn("Ann Example", listing.stdout.decode())
-        attach = subprocess.run(nobody + [KYMON, "-C", self.dir, "1"], stdout=subprocess.PIPE,
+        self.assertIn("are not yours to watch: ask the sysop", listing.stderr.decode())
+        attach = subprocess.run(STRANGER + [KYMON, "-C", self.dir, "1"], stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, timeout=DEADLINE)
-        self.assertEqual(attach.returncode, 1)
+        self.assertEqual(attach.returncode, 3)
+        self.assertIn("are not yours to watch: ask the sysop", attach.stderr.decode())
         self.assertIsNone(door.poll())
         self.quit(caller)
 
