@@ -24,7 +24,8 @@ ratio is given as the ratio of the medians and as the median of each door
 run's ratio against its twin (the goal's figure: a pair shares the
 machine's load of its moment). KINDS picks the lines ("pty socket"), PIN=0
 leaves the processors to the scheduler, TMPDIR puts the files elsewhere
-than the memory file system.
+than the memory file system. MONITOR=1 keeps a sysop's monitor attached
+to the door for the whole run, reading all it is served.
 Usage: bench/door_transfer_bench.py   (KY_BIN: the programs, default build/bin)
 """
 import contextlib
@@ -48,10 +49,12 @@ os.environ.setdefault("KY_BIN", os.path.join(HERE, "..", "build", "bin"))
 
 from door_session import MENU_PROMPT, Caller, DoorTestCase, door_sys  # noqa: E402
 from kytest import HAVE_NPM, NPM_LIBRARIES, npm_receiver, program  # noqa: E402
+from monitor_session import ATTACH  # noqa: E402
 
 SIZE = int(os.environ.get("SIZE", 32 << 20))
 RUNS = int(os.environ.get("RUNS", 9))
 KINDS = os.environ.get("KINDS", "pty socket").split()
+MONITOR = os.environ.get("MONITOR") == "1"
 os.environ["KYDOOR_MAX_UPLOAD"] = str(SIZE)  # orders are small; the bench uploads SIZE
 SMALL = bytes(range(256)) * 64  # the npm libraries' download: the time to the menu only
 # Both sides store and read their files through the same code; on a disk the
@@ -200,6 +203,15 @@ class Bench(DoorTestCase):
         self.addCleanup(line.hang_up)
         return line
 
+    def attach_monitor(self):
+        """A monitor on the door's node for the rest of the test, taking all it is sent."""
+        monitor = socket.socket(socket.AF_UNIX)
+        monitor.connect(self.path(".kymon", "1.sock"))
+        monitor.sendall(ATTACH)
+        reader = threading.Thread(target=lambda: all(iter(lambda: monitor.recv(65536), b"")), daemon=True)
+        reader.start()
+        self.addCleanup(monitor.close)
+
     @staticmethod
     def run_transfer(caller, command, game, ready, peer_argv, home):
         """Asks the door for a transfer (`command`, for `game`), waits for its
@@ -254,8 +266,8 @@ class Bench(DoorTestCase):
             os.sched_setaffinity(0, {BENCH_CPU})
         use_strace = shutil.which("strace") is not None
         mib, kib = SIZE / (1 << 20), SIZE / 1024
-        print("\n%d bytes, medians of %d runs; system calls from one run under strace; files in %s; %s" % (
-            SIZE, RUNS, FILES_ON, "bench, engine and peer on processors %d, %d, %d" % (BENCH_CPU, ENGINE_CPU, PEER_CPU)
+        print("\n%d bytes, medians of %d runs%s; system calls from one run under strace; files in %s; %s" % (
+            SIZE, RUNS, ", a monitor attached" if MONITOR else "", FILES_ON, "bench, engine and peer on processors %d, %d, %d" % (BENCH_CPU, ENGINE_CPU, PEER_CPU)
             if BENCH_CPU is not None else "processors not assigned"))
         for kind in KINDS:
             figures = {}  # name: {"s": [], "cpu": [], "menu": [], "calls": n}
@@ -267,6 +279,8 @@ class Bench(DoorTestCase):
 
             caller = self.start_on(kind)
             self.enter_menu(caller)
+            if MONITOR:
+                self.attach_monitor()
             pid = caller.process.pid
             pin(pid, ENGINE_CPU)
             npm_menu = {}
