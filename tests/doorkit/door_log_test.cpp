@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -36,6 +37,18 @@ TEST(DoorLogTest, NodesAppendToOneFile) {
   text << in.rdbuf();
   const std::string stamp = DoorLogLine(clock.Now(), "", "").substr(0, 20);
   EXPECT_EQ(text.str(), stamp + "node 1: start\n" + stamp + "node 2: start\n" + stamp + "node 1: end: the caller quit\n");
+  EXPECT_EQ(DoorLog(clock, "1", path).Problem(), "");
+}
+
+// The door runs on without its log, and can tell the sysop why.
+TEST(DoorLogTest, ALogThatCannotBeOpenedSaysWhy) {
+  testing::ScratchDir board;
+  testing::FakeClock clock;
+  const std::string path = (board / "no such folder" / kDoorLogName).string();
+  DoorLog log(clock, "1", path);
+  EXPECT_EQ(log.Problem(), path + ": No such file or directory");
+  log.Event("start");
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 }  // namespace

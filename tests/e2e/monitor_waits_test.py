@@ -2,7 +2,8 @@
 caller's program is stopped, in a wait for a registry file another program
 holds, and ten kymons at once against such a busy node; a node started
 while someone holds the monitor folder's lock; what kymon says before the
-caller's first key, and when its output cannot be written."""
+caller's first key, and when its output cannot be written; a door log
+that cannot be opened."""
 import fcntl
 import os
 import re
@@ -107,6 +108,13 @@ class MonitorWaitsTest(MonitorSession):
                       output)
         log = self.read("kydoor.log").decode()
         self.assertIn("node 1: No sysop's monitor: .kymon/.lock is held by another process", log)
+
+    def test_a_door_log_that_cannot_be_opened_is_told_once(self):
+        os.mkdir(self.path("kydoor.log"))
+        caller, door = self.start_on_socket(output=True)
+        self.enter_menu(caller)
+        self.quit(caller)
+        self.assertEqual(caller.door_output().decode().count("No door log: kydoor.log: Is a directory"), 1)
 
     def test_idle_counts_from_the_visit_before_the_first_key(self):
         caller, door = self.start_on_socket()
