@@ -40,6 +40,16 @@ class MonitorSession(DoorTestCase):
         self.addCleanup(caller.hang_up)
         return caller, process
 
+    def ask_for_download(self, caller):
+        """The caller asks for game 2's result file; returns the caller's
+        folder, where rz is to store it."""
+        home = self.path("caller")
+        os.mkdir(home)
+        caller.type(b"D\r")
+        caller.answer(b"  - ", b"2\r")
+        caller.expect(b"via Z-Modem.\r\n")
+        return home
+
     def socket_path(self, node="1"):
         return self.path(".kymon", node + ".sock")
 

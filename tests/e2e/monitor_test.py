@@ -84,11 +84,7 @@ class MonitorTest(MonitorSession):
             caller.answer("List Command (?/help): ", "Q\r")
             caller.expect(MENU_PROMPT)
         # A download goes through whole while the monitor still does not read.
-        home = self.path("caller")
-        os.mkdir(home)
-        caller.type(b"D\r")
-        caller.answer(b"  - ", b"2\r")
-        caller.expect(b"via Z-Modem.\r\n")
+        home = self.ask_for_download(caller)
         rz = subprocess.run(["rz", "-q", "-y"], cwd=home, stdin=caller.fd, stdout=caller.fd,
                             stderr=subprocess.DEVNULL, timeout=60)
         caller.expect(MENU_PROMPT)

@@ -10,12 +10,10 @@ import re
 import shlex
 import signal
 import subprocess
-import threading
 import time
 import unittest
 
 from door_session import DEADLINE, MENU_PROMPT
-from kytest import wait_until
 from monitor_session import KYMON, MonitorSession
 
 UPDATING = b" The games are being updated right now.  The door will go on as soon as that is done..."
@@ -34,11 +32,7 @@ class MonitorWaitsTest(MonitorSession):
         self.write("GAME2/PLAYER5.RST", result)
         caller, door = self.start_on_socket()
         self.enter_menu(caller)
-        home = self.path("caller")
-        os.mkdir(home)
-        caller.type(b"D\r")
-        caller.answer(b"  - ", b"2\r")
-        caller.expect(b"via Z-Modem.\r\n")
+        home = self.ask_for_download(caller)
         rz = subprocess.Popen(["rz", "-q", "-y"], cwd=home, stdin=caller.fd, stdout=caller.fd,
                               stderr=subprocess.DEVNULL)
         self.addCleanup(lambda: rz.poll() is None and (rz.send_signal(signal.SIGCONT), rz.kill(), rz.wait()))
