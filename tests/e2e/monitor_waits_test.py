@@ -1,8 +1,8 @@
 """kymon against a node that is not waiting for a key: in a download whose
 caller's program is stopped, in a wait for a registry file another program
 holds, and ten kymons at once against such a busy node; a node started
-while someone holds the monitor folder's lock; what kymon says before the
-caller's first key, and when its output cannot be written; a door log
+while someone holds the monitor folder's lock; the node listed from its start (the
+character-set question) and its idle time before the caller's first key; and when its output cannot be written; a door log
 that cannot be opened."""
 import fcntl
 import os
@@ -20,6 +20,12 @@ UPDATING = b" The games are being updated right now.  The door will go on as soo
 
 
 class MonitorWaitsTest(MonitorSession):
+    @staticmethod
+    def end_stopped(process):
+        if process.poll() is None:
+            process.kill()  # a stopped process ends on SIGKILL too
+        process.wait(timeout=DEADLINE)
+
     def listing(self):
         run = subprocess.run([KYMON, "-C", self.dir], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                              timeout=DEADLINE)
@@ -35,7 +41,7 @@ class MonitorWaitsTest(MonitorSession):
         home = self.ask_for_download(caller)
         rz = subprocess.Popen(["rz", "-q", "-y"], cwd=home, stdin=caller.fd, stdout=caller.fd,
                               stderr=subprocess.DEVNULL)
-        self.addCleanup(lambda: rz.poll() is None and (rz.send_signal(signal.SIGCONT), rz.kill(), rz.wait()))
+        self.addCleanup(self.end_stopped, rz)
         # Once data arrives, the caller's program stops taking it: the door waits on its line.
         arrived = os.path.join(home, "PLAYER5.RST")
         self.wait_for(lambda: os.path.exists(arrived) and os.path.getsize(arrived) > 0, "the download's start")
@@ -110,8 +116,14 @@ class MonitorWaitsTest(MonitorSession):
         self.quit(caller)
         self.assertEqual(caller.door_output().decode().count("No door log: kydoor.log: Is a directory"), 1)
 
-    def test_idle_counts_from_the_visit_before_the_first_key(self):
+    def test_a_node_answers_from_its_start_and_counts_idle_from_the_visit(self):
         caller, door = self.start_on_socket()
+        # The node asks the caller's terminal for its character set; this
+        # caller never answers, and the node is listed while it waits.
+        caller.expect(b"\x1b[6n\xc3\xa7\x1b[6n")
+        lines = self.listing().splitlines()
+        self.assertEqual(len(lines), 2, lines)
+        self.assertIn("Ann Example", lines[1])
         caller.expect(b"(Press a key to continue)")
         line = self.listing().splitlines()[1]
         idle = re.search(r" (\d+):(\d\d) ", line[line.index("Ann Example"):])
