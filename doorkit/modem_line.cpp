@@ -140,6 +140,7 @@ void ModemLine::SendChar(uint8_t character) {
       status_ = kNoRoomForChar;
       return;
     }
+    if (room_wait_hook_) room_wait_hook_();
     port_->Pump(kSendWaitMs);
   } while (!port_->Put(character));
 }

@@ -102,6 +102,10 @@ class ModemLine {
   // The descriptor to wait on for room while output is queued, or -1.
   int OutputWaitDescriptor() const { return port_ && !closed_ ? port_->OutputWaitDescriptor() : -1; }
 
+  // Called before each wait of SendChar for room (kSendWaitMs apart while a
+  // caller takes nothing): the sysop's monitor is served from there.
+  void SetRoomWaitHook(std::function<void()> hook) { room_wait_hook_ = std::move(hook); }
+
  private:
   // Sends what is queued until it is gone, the caller is gone or `seconds`
   // pass; what is left then is dropped, with what the device still holds,
@@ -117,6 +121,7 @@ class ModemLine {
   bool closed_ = false;
   bool stalled_ = false;
   int status_ = kCommOk;
+  std::function<void()> room_wait_hook_;
 };
 
 }  // namespace ky

@@ -15,6 +15,7 @@ void AttachMonitor(Kit& kit, MonitorServer& monitor, PollFunction poll) {
   kit.idle_release = release;
   kit.delay = [release, &clock = kit.clock](int milliseconds) { release.Sleep(clock, milliseconds); };
   kit.serve_monitor = [&monitor] { monitor.Serve(); };
+  kit.line.SetRoomWaitHook(kit.serve_monitor);
 }
 
 NodeInfo KitNodeInfo(const Kit& kit) {

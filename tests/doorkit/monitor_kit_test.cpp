@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "doorkit/input.h"
+#include "doorkit/output.h"
 #include "doorkit/monitor_kit_fixture.h"
 #include "doorkit/show_text_file.h"
 #include "doorkit/sysop_keys.h"
@@ -53,6 +54,23 @@ TEST_F(MonitorKitTest, EveryWaitServesAMonitorThatAttachesDuringIt) {
     while (keyboard.KeyPressed()) keyboard.ReadKey();
     monitor.reset();
   }
+}
+
+// Text for a caller who takes nothing waits for room on the line; the
+// monitor is served meanwhile.
+TEST_F(MonitorKitTest, SendingToACallerWhoTakesNothingServesTheMonitor) {
+  Remote();
+  port.SetPeerStalled(true);
+  port.OnPump([this] {
+    clock.AdvanceTicks(1);
+    RunDue();
+  });
+  AttachAt(1);
+  At(3, [this] { port.SetPeerStalled(false); });
+  // More lines than the line's queue holds.
+  for (size_t sent = 0; sent < 2 * Port::kTransmitBufferSize; sent += 80) SendLine(kit, std::string(78, 'x'));
+  EXPECT_TRUE(shown_in_time);
+  EXPECT_GE(Elapsed(), 3);
 }
 
 TEST_F(MonitorKitTest, APauseServesTheMonitorForItsWholeLength) {
