@@ -21,12 +21,16 @@ ATTACH = frame(b"H", b"\x01A")
 
 
 class MonitorSession(DoorTestCase):
-    def start_on_socket(self, name="Ann Example", output=False):
+    def start_on_socket(self, name="Ann Example", output=False, ask_charset=False):
         """The door with its caller on a socket the board hands over (/F,
-        KYDOOR_LINE=fd:3); with `output` its own lines are kept (Caller.door_output)."""
+        KYDOOR_LINE=fd:3); with `output` its own lines are kept
+        (Caller.door_output); with `ask_charset` it asks the caller's
+        terminal for its character set, whatever the tests' setting."""
         self.write("DOOR.SYS", door_sys(name))
         board_end, caller_end = socket.socketpair()
         env = dict(os.environ, KYDOOR_LINE="fd:3")
+        if ask_charset:
+            env.pop("KYDOOR_CHARSET", None)
         process = subprocess.Popen([KYDOOR, "/D", "/F"], cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
                                    stdout=subprocess.PIPE if output else subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL,

@@ -117,7 +117,7 @@ class MonitorWaitsTest(MonitorSession):
         self.assertEqual(caller.door_output().decode().count("No door log: kydoor.log: Is a directory"), 1)
 
     def test_a_node_answers_from_its_start_and_counts_idle_from_the_visit(self):
-        caller, door = self.start_on_socket()
+        caller, door = self.start_on_socket(ask_charset=True)
         # The node asks the caller's terminal for its character set; this
         # caller never answers, and the node is listed while it waits.
         caller.expect(b"\x1b[6n\xc3\xa7\x1b[6n")
