@@ -16,7 +16,7 @@ import unittest
 from door_session import DEADLINE, MENU_PROMPT
 from monitor_session import KYMON, MonitorSession
 
-UPDATING = b" The games are being updated right now.  The door will go on as soon as that is done..."
+UPDATING = b" The games are being updated right now.  The door goes on when that is done..."
 
 
 class MonitorWaitsTest(MonitorSession):
