@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Zmodem benchmarks: kyzm side by side with lrzsz (sz, rz) in the same run,
-# over the zbench line simulator (set ZBENCH to its zbench.py).
-#   clean: unlimited line through zbench's relay, CLEAN_SIZE (64M) random
+# over the line simulator bench/line_sim.py.
+#   clean: unpaced line through the simulator's relay, CLEAN_SIZE (64M) random
 #      data, RUNS (5) rounds, each round one run of every pair in turn:
 #      every run's throughput, the median and its ratio to sz->rz, the
 #      median of each round's ratio, and the CPU time of sender and
@@ -9,7 +9,7 @@
 #      three or more processors allowed, sender, receiver and relay each
 #      get one of their own (PIN=0: left to the scheduler);
 #   pipe: the same with sender and receiver joined by two plain pipes,
-#      nothing between them (bench/zmodem_pipe_run.py), pinned alike: each
+#      nothing between them (the simulator's --direct), pinned alike: each
 #      writes straight into the other's input, as on a pseudo-terminal or a
 #      socket, so what the receiver's wakeups cost the sender shows;
 #   rate: 115200 bps, RATE_SIZE (1M) random data: efficiency against the
@@ -22,14 +22,13 @@
 # Usage: bench/zmodem_bench.sh [clean|pipe|rate|noise]...   (default: all four)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-ZBENCH=${ZBENCH:-$here/../shared/tools/zbench/zbench.py}
+LINE_SIM=$here/bench/line_sim.py
 KYZM=${KYZM:-$here/build/bin/kyzm}
 CLEAN_SIZE=${CLEAN_SIZE:-64M}
 RATE_SIZE=${RATE_SIZE:-1M}
 NOISE_SIZE=${NOISE_SIZE:-256K}
 SEEDS=${SEEDS:-1 2 3 4 5}
 RUNS=${RUNS:-5}
-[ -f "$ZBENCH" ] || { echo "zbench.py not found; set ZBENCH" >&2; exit 1; }
 [ -x "$KYZM" ] || { echo "kyzm not built: $KYZM" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -41,7 +40,7 @@ declare -A RECV=([rz]="rz -q -y" [kyzm]="$KYZM recv {name}")
 # them do not decide the figures.
 declare -A PINNED_SEND PINNED_RECV
 relay_pin=()
-run_prefix=()  # what zbench runs under: the relay's processor on a clean line
+run_prefix=()  # what the simulator runs under: the relay's processor on a clean line
 cpus=($(python3 -c "import os; print(*sorted(os.sched_getaffinity(0)))"))
 for side in "${!SEND[@]}"; do PINNED_SEND[$side]=${SEND[$side]}; done
 for side in "${!RECV[@]}"; do PINNED_RECV[$side]=${RECV[$side]}; done
@@ -58,16 +57,15 @@ bytes() {  # 256K, 1M, 4096 -> bytes
 
 run() {  # label json args...
   local label=$1 json=$2; shift 2
-  "${run_prefix[@]}" python3 "$ZBENCH" --quiet --json "$json" --label "$label" --workdir "$work/$label" "$@" \
+  "${run_prefix[@]}" python3 "$LINE_SIM" --quiet --json "$json" --label "$label" --workdir "$work/$label" "$@" \
     >/dev/null 2>&1 || true
 }
 
 summary() {  # json [rounds]: with "rounds", every run and the ratios round by round
   python3 - "$@" <<'PY'
 import json, statistics, sys
-rows = [json.loads(l) for l in open(sys.argv[1])]
+runs = [json.loads(l) for l in open(sys.argv[1])]
 rounds = len(sys.argv) > 2
-runs = [r for r in rows if not r.get("summary")]
 by = {}
 for r in runs:
     by.setdefault(r["label"], []).append(r)
@@ -120,8 +118,7 @@ pipe() {
   for round in $(seq "$RUNS"); do
     for p in "${pairs[@]}"; do
       set -- $p
-      python3 "$here/bench/zmodem_pipe_run.py" "$1-to-$2" "${PINNED_SEND[$1]}" "${PINNED_RECV[$2]}" "$file" "$work" \
-        >> "$json"
+      run "$1-to-$2" "$json" --direct --send "${PINNED_SEND[$1]}" --recv "${PINNED_RECV[$2]}" --file "$file"
     done
   done
   summary "$json" rounds

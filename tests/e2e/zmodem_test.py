@@ -1,8 +1,9 @@
 """kyzm against lrzsz (sz, rz): both directions, file sizes, 8 KiB subpackets,
 escaped control characters, resume, cancel, missing files, refused remote
 commands, hostile announced names, everything escaped through a relay that
-changes bytes, and line noise through the zbench simulator when it is at
-hand; kyzm to the npm Zmodem libraries."""
+changes bytes, and line noise through the project's line simulator; kyzm to
+the npm Zmodem libraries."""
+import json
 import os
 import subprocess
 import sys
@@ -12,7 +13,7 @@ import unittest
 from kytest import HAVE_NPM, NPM_LIBRARIES, ScratchTestCase, SOURCE, npm_receiver, program
 
 KYZM = program("kyzm")
-ZBENCH = os.environ.get("ZBENCH", os.path.join(SOURCE, "..", "shared", "tools", "zbench", "zbench.py"))
+LINE_SIM = os.path.join(SOURCE, "bench", "line_sim.py")
 CAN = b"\x18" * 8
 
 
@@ -310,41 +311,52 @@ class BrowserTerminalTest(ScratchTestCase):
         self.assertEqual(self.read("recv/f.bin"), data)
 
 
-@unittest.skipUnless(os.path.exists(ZBENCH), "the zbench line simulator is not at hand")
 class ZmodemNoiseTest(ScratchTestCase):
-    """Bit errors on a 115200 bps line: every transfer ends with an intact
-    file or a failure, never a damaged file reported as success."""
+    """Bit errors and lost bytes on a 115200 bps line: every transfer ends
+    with an intact file or a failure, never a damaged file reported as
+    success, and kyzm gets the file through to itself."""
+
+    PAIRS = {
+        "kyzm-rz": (KYZM + " send {file}", "rz -q -y"),
+        "sz-kyzm": ("sz -q {file}", KYZM + " recv {name}"),
+        "kyzm-kyzm": (KYZM + " send {file}", KYZM + " recv {name}"),
+        "kyzmescaping-rz": (KYZM + " --escape-all send {file}", "rz -q -y"),
+        "sz-kyzmescaping": ("sz -q {file}", KYZM + " --escape-all recv {name}"),
+    }
+    # seeds whose first error falls inside the file's 16 KiB
+    LINES = {
+        "bit errors 1e-5": ["--ber", "1e-5", "--seed", "1"],
+        "bit errors 1e-4": ["--ber", "1e-4", "--seed", "1"],
+        "bit errors 1e-4, other seed": ["--ber", "1e-4", "--seed", "2"],
+        "8-byte drops 2e-4": ["--drop", "2e-4", "--burst", "8", "--seed", "3"],
+    }
+
+    def start(self, label, pair, line):
+        send, recv = self.PAIRS[pair]
+        report = self.path(label + ".json")
+        cmd = [sys.executable, LINE_SIM, "--send", send, "--recv", recv, "--file", "16K", "--bps", "115200",
+               *self.LINES[line], "--timeout", "120", "--quiet", "--json", report, "--workdir", self.path(label)]
+        return report, subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def test_noise(self):
-        pairs = {
-            "kyzm-rz": (KYZM + " send {file}", "rz -q -y"),
-            "sz-kyzm": ("sz -q {file}", KYZM + " recv {name}"),
-            "kyzm-kyzm": (KYZM + " send {file}", KYZM + " recv {name}"),
-            "kyzmescaping-rz": (KYZM + " --escape-all send {file}", "rz -q -y"),
-            "sz-kyzmescaping": ("sz -q {file}", KYZM + " --escape-all recv {name}"),
-        }
-        runs = []
-        for label, (send, recv) in pairs.items():
-            for ber, seed in (("1e-5", 1), ("1e-4", 1), ("1e-4", 2)):
-                json_path = self.path("%s-%s-%d.json" % (label, ber, seed))
-                cmd = [sys.executable, ZBENCH, "--send", send, "--recv", recv, "--file", "16K", "--bps", "115200",
-                       "--ber", ber, "--seed", str(seed), "--timeout", "120", "--quiet", "--json", json_path,
-                       "--workdir", self.path("w-%s-%s-%d" % (label, ber, seed))]
-                runs.append((label, ber, seed, json_path,
-                             subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)))
-        import json
-        for label, ber, seed, json_path, p in runs:
-            p.wait(180)
-            with open(json_path) as f:
-                result = [json.loads(line) for line in f if '"summary"' not in line][0]
-            with self.subTest(pair=label, ber=ber, seed=seed):
+        runs = {}
+        for pair in self.PAIRS:
+            for n, line in enumerate(self.LINES):
+                runs[pair, line] = self.start("%s-%d" % (pair, n), pair, line)
+        for (pair, line), (report, process) in runs.items():
+            process.wait(180)
+            with open(report) as f:
+                result = json.loads(f.read())
+            with self.subTest(pair=pair, line=line):
                 self.assertFalse(result["timed_out"])
-                reported_ok = result["send_rc"] == 0 and result["recv_rc"] == 0
-                if reported_ok:
+                self.assertGreater(result["fwd"]["flips"] + result["fwd"]["drops"], 0, "the line hit the file")
+                if result["send_rc"] == 0 and result["recv_rc"] == 0:
                     self.assertTrue(result["sha256_ok"])
-                if "kyzm" in label.split("-")[1]:
+                if pair.split("-")[1].startswith("kyzm"):
                     # our receiver never reports success for a damaged file
                     self.assertTrue(result["recv_rc"] != 0 or result["sha256_ok"])
+                if pair == "kyzm-kyzm":
+                    self.assertTrue(result["sha256_ok"], result)
 
 
 if __name__ == "__main__":
