@@ -116,14 +116,12 @@ class Direction:
     def watch(self, poller, now):
         """Registers the descriptors this direction waits on; the seconds
         until its line changes by itself."""
-        idle = self.closed + [fd for fd, wanted in ((self.src, self.wants_read(now)), (self.dst, bool(self.waiting)))
-                              if fd is not None and not wanted]
-        self.closed = []
-        for fd in idle:
+        for fd in self.closed + [fd for fd in (self.src, self.dst) if fd is not None]:
             try:
                 poller.unregister(fd)
             except KeyError:
-                pass
+                pass              # was not registered
+        self.closed = []
         if self.wants_read(now):
             poller.register(self.src, select.POLLIN)
         if self.waiting:

@@ -51,10 +51,6 @@ if [ "${PIN:-1}" != 0 ] && [ "${#cpus[@]}" -ge 3 ]; then
 fi
 pairs=("sz rz" "kyzm rz" "sz kyzm" "kyzm kyzm")
 
-bytes() {  # 256K, 1M, 4096 -> bytes
-  python3 -c "import sys; t=sys.argv[1].lower(); m={'k':1024,'m':1<<20}; print(int(float(t[:-1])*m[t[-1]]) if t[-1] in m else int(t))" "$1"
-}
-
 run() {  # label json args...
   local label=$1 json=$2; shift 2
   "${run_prefix[@]}" python3 "$LINE_SIM" --quiet --json "$json" --label "$label" --workdir "$work/$label" "$@" \
@@ -93,8 +89,9 @@ for label, rs in by.items():
 PY
 }
 
-make_file() {  # path size
-  python3 -c "import os,sys; open(sys.argv[1],'wb').write(os.urandom(int(sys.argv[2])))" "$1" "$(bytes "$2")"
+make_file() {  # path size (256K, 1M, 4096)
+  PYTHONPATH="$here/bench" python3 -c "import os, sys; from line_model import parse_size
+open(sys.argv[1], 'wb').write(os.urandom(parse_size(sys.argv[2])))" "$1" "$2"
 }
 
 clean() {
