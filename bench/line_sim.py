@@ -314,7 +314,10 @@ def arguments(argv):
     parser.add_argument("--json", default=None, help="append the report to this file as one JSON line")
     parser.add_argument("--label", default="", help="label written into the report")
     parser.add_argument("--quiet", action="store_true", help="no readable report")
-    return parser.parse_args(argv)
+    args = parser.parse_args(argv)
+    if args.direct and (args.bps or args.ber or args.drop):
+        parser.error("--direct joins the programs without a line: no --bps, --ber or --drop")
+    return args
 
 
 def main(argv=None):
