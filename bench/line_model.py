@@ -146,11 +146,12 @@ class Line:
 
     def arrived(self, now):
         """The bytes that have crossed by `now`, in order."""
-        out = bytearray()
+        due = []
         while self.crossing and self.crossing[0][0] <= now:
-            out += self.crossing.popleft()[1]
+            due.append(self.crossing.popleft()[1])
+        out = due[0] if len(due) == 1 else b"".join(due)
         self.delivered += len(out)
-        return bytes(out)
+        return out
 
     def empty(self):
         return not self.crossing

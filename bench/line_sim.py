@@ -30,6 +30,7 @@ Usage: line_sim.py --send CMD --recv CMD --file SIZE|PATH [--bps BITS]
        [--timeout S] [--workdir DIR] [--json FILE] [--label TEXT] [--quiet]
 """
 import argparse
+import collections
 import errno
 import fcntl
 import hashlib
@@ -54,11 +55,15 @@ UNPACED_HIGH = 1 << 20       # an unpaced direction stops reading while this muc
 
 class Direction:
     """One direction's descriptors around its line: reads the producer while
-    the line has room, writes what arrived to the consumer."""
+    the line has room, writes what arrived to the consumer. What waits for
+    the consumer stays in the pieces it arrived in, so that a partial write
+    moves no bytes."""
 
     def __init__(self, src, dst, line):
         self.src, self.dst, self.line = src, dst, line
-        self.waiting = bytearray()
+        self.waiting = collections.deque()   # pieces that arrived, the first one written up to `written`
+        self.written = 0
+        self.waiting_bytes = 0
         self.high = line.slice if line.rate else UNPACED_HIGH
         self.closed = []          # descriptors closed since the last watch
 
@@ -67,7 +72,7 @@ class Direction:
             return False
         if self.dst is None:
             return True           # the consumer has gone: drain the producer
-        return len(self.waiting) < self.high and self.line.room(now) > 0
+        return self.waiting_bytes < self.high and self.line.room(now) > 0
 
     def read(self, now):
         try:
@@ -90,24 +95,34 @@ class Direction:
         arrived = self.line.arrived(now)
         if self.dst is None:
             return
-        self.waiting += arrived
+        if arrived:
+            self.waiting.append(arrived)
+            self.waiting_bytes += len(arrived)
         if self.src is None and self.line.empty() and not self.waiting:
             self._close_dst()
 
     def write(self):
+        piece = self.waiting[0]
         try:
-            del self.waiting[:os.write(self.dst, self.waiting)]
+            n = os.write(self.dst, memoryview(piece)[self.written:])
         except BlockingIOError:
-            pass
+            return
         except OSError as error:
             if error.errno != errno.EPIPE:
                 raise
             self._close_dst()     # the consumer has gone; what it did not read is lost
+            return
+        self.waiting_bytes -= n
+        self.written += n
+        if self.written == len(piece):
+            self.waiting.popleft()
+            self.written = 0
 
     def _close_dst(self):
         self._close(self.dst)
         self.dst = None
         self.waiting.clear()
+        self.waiting_bytes = self.written = 0
 
     def _close(self, fd):
         os.close(fd)
@@ -330,8 +345,9 @@ def main(argv=None):
     path = test_file(args.file, args.workdir, args.seed)
     relay_cpu = time.process_time()
     programs, directions, timed_out = run_transfer(args, path, recvdir)
+    relay_cpu = time.process_time() - relay_cpu
     result = report(args, path, recvdir, programs, directions, timed_out)
-    result["cpu_relay_s"] = round(time.process_time() - relay_cpu, 3)
+    result["cpu_relay_s"] = round(relay_cpu, 3)
     if args.json:
         with open(args.json, "a") as f:
             f.write(json.dumps(result) + "\n")
