@@ -20,10 +20,10 @@ receiver's folder, or the only file there.
 
 The report (one JSON line appended to --json, a readable line on the
 standard output unless --quiet): wall time to the later end, exit codes,
-throughput, efficiency against the line rate, both programs' CPU time,
-whether the file arrived intact, and per direction the bytes carried and
-delivered, the bits flipped, the bursts dropped and their bytes. The exit
-status is 0 when the file arrived intact.
+throughput, efficiency against the line rate, the CPU time of both programs
+and of the relay, whether the file arrived intact, and per direction the
+bytes carried and delivered, the bits flipped, the bursts dropped and their
+bytes. The exit status is 0 when the file arrived intact.
 
 Usage: line_sim.py --send CMD --recv CMD --file SIZE|PATH [--bps BITS]
        [--ber P] [--drop P] [--burst N] [--seed S] [--direct]
@@ -301,10 +301,10 @@ def readable(result):
     return line + ("  TIMED OUT" if result["timed_out"] else "")
 
 
-def test_file(spec, workdir, seed):
-    if os.path.isfile(spec):
-        return os.path.abspath(spec)
-    size = parse_size(spec)
+def file_to_send(file_or_size, workdir, seed):
+    if os.path.isfile(file_or_size):
+        return os.path.abspath(file_or_size)
+    size = parse_size(file_or_size)
     folder = os.path.join(workdir, "send")
     os.makedirs(folder, exist_ok=True)
     path = os.path.join(folder, "line_%d.bin" % size)
@@ -342,7 +342,7 @@ def main(argv=None):
     recvdir = os.path.join(args.workdir, "recv")
     shutil.rmtree(recvdir, ignore_errors=True)
     os.makedirs(recvdir)
-    path = test_file(args.file, args.workdir, args.seed)
+    path = file_to_send(args.file, args.workdir, args.seed)
     relay_cpu = time.process_time()
     programs, directions, timed_out = run_transfer(args, path, recvdir)
     relay_cpu = time.process_time() - relay_cpu
