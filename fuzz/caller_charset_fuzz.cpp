@@ -2,6 +2,7 @@
 // terminal sends: text sent as UTF-8 and typed back is itself, typed bytes
 // never give more keys than bytes, and the character-set probe never hands
 // on more than it was given, answers taken out.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -27,10 +28,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string passed;
   for (size_t i = 0; i < bytes.size(); ++i) {
     probe.Feed(static_cast<uint8_t>(bytes[i]));
-    passed += probe.TakeTyped(static_cast<uint32_t>(i), i + 1 == bytes.size());
+    passed += probe.TakeTyped(i + 1 == bytes.size());
   }
   if (passed.size() > bytes.size()) std::abort();
-  // Without an answer's last byte nothing is held back but the start of one.
-  if (bytes.find('R') == std::string::npos && passed.size() + 16 < bytes.size()) std::abort();
+  // Without an answer's last byte nothing is held back but the start of one
+  // (and what the type-ahead buffer had no room for).
+  const size_t kept = std::min(bytes.size(), ky::CharsetProbe::kTypeAhead);
+  if (bytes.find('R') == std::string::npos && passed.size() + 16 < kept) std::abort();
+  // Once no answer is due, everything held back comes as typed.
+  passed += probe.TakeAll();
+  if (bytes.find('R') == std::string::npos && passed.size() < kept) std::abort();
   return 0;
 }
