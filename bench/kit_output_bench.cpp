@@ -46,7 +46,7 @@ int main() {
   constexpr int kRounds = 50000;
   ky::SystemClock clock;
   ky::MemoryPort port;
-  ky::ModemLine line(port);
+  ky::ModemLine line(port, clock);
   ky::ScreenModel screen;
   NoKeyboard keyboard;
   ky::Kit kit(clock, line, screen, keyboard);

@@ -1,7 +1,8 @@
-// 1 MiB sent through each line layer as the door sends it (SendChar per
-// byte), with the caller's side reading as fast as it can: throughput and
-// write() calls per KiB, against plain blocking write()s of 4 KiB on the
-// same kind of descriptor.
+// 1 MiB sent through each line layer as the door sends a listing (a line
+// of 78 characters, then its line end, each one bulk send), with the
+// caller's side reading as fast as it can: throughput and write() calls per
+// KiB, against plain blocking write()s of 4 KiB on the same kind of
+// descriptor.
 #include <unistd.h>
 
 #include <chrono>
@@ -15,7 +16,8 @@
 #include "doorkit/modem_line.h"
 #include "fakes/descriptor_pair.h"
 #include "fakes/pty_pair.h"
-#include "platform/line/descriptor_line.h"
+#include "platform/clock/clock.h"
+#include "platform/line/descriptor_stream.h"
 #include "platform/line/serial_port.h"
 #include "platform/line/stream_line.h"
 
@@ -48,7 +50,7 @@ std::thread Drain(int fd, size_t& received) {
 
 Figures ThroughTheDoor(const ky::PortOpener& opener, bool use_fossil, int caller_fd) {
   Figures figures;
-  ky::ModemLine line(opener);
+  ky::ModemLine line(opener, ky::DefaultClock());
   ky::CallerInfo caller;
   caller.LocalMode = false;
   caller.UseFossil = use_fossil;
@@ -56,11 +58,15 @@ Figures ThroughTheDoor(const ky::PortOpener& opener, bool use_fossil, int caller
   line.CommOpen(caller, screen);
   std::thread reader = Drain(caller_fd, figures.received);
   const auto start = std::chrono::steady_clock::now();
-  for (size_t i = 0; i < kBytes; ++i) line.SendChar(static_cast<uint8_t>(i));
+  const std::string row(78, '*');
+  for (size_t sent = 0; sent < kBytes; sent += row.size() + 2) {
+    line.Send(row);
+    line.Send("\r\n");
+  }
   line.CommClose();
   reader.join();
   figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  figures.write_calls = dynamic_cast<ky::DescriptorLine&>(*line.PortHandle()).WriteCalls();
+  figures.write_calls = dynamic_cast<ky::DescriptorStream&>(*line.PortHandle()).WriteCalls();
   return figures;
 }
 

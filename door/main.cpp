@@ -24,6 +24,7 @@
 #include "platform/console/terminal_renderer.h"
 #include "monitor/monitor_keyboard.h"
 #include "monitor/monitor_server.h"
+#include "platform/line/hangup_signal.h"
 #include "platform/process/runtime_error.h"
 #include "platform/text/text_helpers.h"
 
@@ -91,6 +92,9 @@ bool TakeCaller(const StartUp& start, bool has_terminal, ky::Kit& kit, ky::Local
 
 // Opens the caller's line in the character set the caller's terminal speaks.
 void OpenCallersLine(ky::Kit& kit, ky::ModemLine& line, ky::LocalLog& local) {
+  // From here a hang-up (SIGHUP, SIGTERM) reads as carrier loss, so the
+  // door ends on its own road; a local door keeps the signals' default end.
+  if (!kit.caller.LocalMode) ky::CatchHangupSignals();
   line.CommOpen(kit.caller, local);
   local.WriteLine(ky::ChooseCallerCharset(kit, std::getenv("KYDOOR_CHARSET")));
   local.WriteLine("Initialed Communication Handler.");
@@ -156,7 +160,7 @@ int RunKyDoor(const StartUp& start) {
   // The sysop's monitor: the same screen, and keys that act as the local ones.
   MonitorServer monitor(screen, clock);
   MonitorKeyboard keys(keyboard, monitor);
-  ModemLine line;
+  ModemLine line(OpenDeviceLayer, clock);
   Kit kit(clock, line, screen, keys);
   AttachTerminal(kit, terminal);
   AttachMonitor(kit, monitor);

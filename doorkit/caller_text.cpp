@@ -8,9 +8,9 @@ void CallerText::Send(std::string_view text) {
   if (charset_ == CallerCharset::kUtf8) {
     coloured_.clear();
     colours_.Pass(text, coloured_);
-    for (char c : Cp437ToUtf8(coloured_)) line_.SendChar(static_cast<uint8_t>(c));
+    line_.Send(Cp437ToUtf8(coloured_));
   } else {
-    for (char c : text) line_.SendChar(static_cast<uint8_t>(c));
+    line_.Send(text);
   }
 }
 

@@ -13,11 +13,7 @@ namespace {
 std::string_view Name(CallerCharset charset) { return charset == CallerCharset::kUtf8 ? "UTF-8" : "CP437"; }
 
 // Bytes read between two looks at the carrier: one receive buffer's worth.
-constexpr size_t kReadSlice = Port::kReceiveBufferSize;
-
-void SendRaw(ModemLine& line, std::string_view bytes) {
-  for (char c : bytes) line.SendChar(static_cast<uint8_t>(c));
-}
+constexpr size_t kReadSlice = kReceiveBufferSize;
 
 }  // namespace
 
@@ -35,12 +31,12 @@ std::string ChooseCallerCharset(Kit& kit, const char* setting) {
     kit.caller_text.SetCharset(*fixed);
     return "Caller's character set: " + std::string(Name(*fixed)) + " (KYDOOR_CHARSET).";
   }
-  Port* port = kit.line.PortHandle();
-  const uint32_t wait = ProbeWaitTicks(port != nullptr ? port->ReadSettings().speed : 0);
+  const LineStream* line = kit.line.PortHandle();
+  const uint32_t wait = ProbeWaitTicks(line != nullptr ? line->ReadSettings().speed : 0);
   const uint32_t start = kit.clock.Ticks();
   const auto waited = [&] { return kit.clock.Ticks() - start; };
   CharsetProbe probe;
-  SendRaw(kit.line, CharsetProbe::kRequest);
+  kit.line.Send(CharsetProbe::kRequest);
   while (!probe.Done() && waited() < wait && kit.line.CarrierPresent()) {
     // The deadline holds on every byte and the carrier is looked at between
     // reads: a caller who never stops sending holds the door no longer.
@@ -51,7 +47,7 @@ std::string ChooseCallerCharset(Kit& kit, const char* setting) {
     }
     if (read == 0 && waited() < wait) IdlePass(kit, MillisecondsForTicks(wait - waited()));
   }
-  SendRaw(kit.line, CharsetProbe::kErase);
+  kit.line.Send(CharsetProbe::kErase);
   kit.caller_text.SetCharset(probe.Verdict());
   kit.caller_text.KeepTyped(probe.TakeTyped(!kit.line.CharReady()));
   if (!probe.Done()) kit.caller_text.AwaitLateAnswers(probe, kit.clock.Ticks());

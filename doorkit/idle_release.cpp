@@ -12,9 +12,10 @@ IdleRelease::IdleRelease(ModemLine& line, const Keyboard* keyboard, PollFunction
     : line_(line), keyboard_(keyboard), poll_(std::move(poll)), monitor_(monitor) {}
 
 bool IdleRelease::operator()(int timeout_ms) const {
+  // What waits to go out goes before the sleep: only a full line is waited on for room.
+  line_.HandOn();
   // Input already taken off the descriptors would not wake poll().
-  Port* port = line_.PortHandle();
-  if ((port != nullptr && port->Ready()) || (monitor_ != nullptr && monitor_->KeyWaiting())) return true;
+  if (line_.InputAtHand() || (monitor_ != nullptr && monitor_->KeyWaiting())) return true;
   // A negative descriptor is skipped by poll(); with none, it just sleeps.
   std::vector<pollfd> descriptors = {
       {line_.WaitDescriptor(), POLLIN, 0},

@@ -1,5 +1,8 @@
 #include "doorkit/modem_line.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 
 #include "doorkit/crash_report.h"
@@ -8,7 +11,7 @@
 
 #include "platform/line/serial_port.h"
 #include "platform/line/stream_line.h"
-#include "platform/line/telnet_port.h"
+#include "platform/line/telnet_stream.h"
 
 namespace ky {
 
@@ -57,17 +60,17 @@ OpenResult OpenDeviceLayer(const CallerInfo& info) {
     case CallerPlace::Kind::kLineAddress: opened = StreamLine::Open(place.address.c_str()); break;
     case CallerPlace::Kind::kLocal: return {nullptr, {place.name, "no line in local mode", kCannotOpenPort}};
   }
-  if (!opened.port) return opened;
+  if (!opened.line) return opened;
   const std::optional<TelnetCodec::Start> telnet =
       TelnetStartFor(ParseTelnetSetting(std::getenv("KYDOOR_TELNET")), info.TelnetLine,
-                     IsSocketDescriptor(opened.port->WaitDescriptor()));
-  if (telnet) opened.port = std::make_unique<TelnetPort>(std::move(opened.port), *telnet);
+                     IsSocketDescriptor(opened.line->Descriptors().input));
+  if (telnet) opened.line = std::make_unique<TelnetStream>(std::move(opened.line), *telnet);
   return opened;
 }
 
 ModemLine::ModemLine(PortOpener opener, const Clock& clock) : opener_(std::move(opener)), clock_(&clock) {}
 
-ModemLine::ModemLine(Port& port, const Clock& clock) : clock_(&clock), given_(&port) {}
+ModemLine::ModemLine(LineStream& stream, const Clock& clock) : clock_(&clock), given_(&stream) {}
 
 ModemLine::~ModemLine() {
   if (owned_ && !closed_) SendQueued(kErrorDrainSeconds);
@@ -76,47 +79,66 @@ ModemLine::~ModemLine() {
 void ModemLine::CommOpen(const CallerInfo& info, LocalScreen& screen) {
   if (info.LocalMode) return;
   remote_ = true;
+  device_ = "COM" + std::to_string(info.ComPort + 1);
   if (given_ != nullptr) {
-    port_ = given_;
+    stream_ = given_;
   } else {
     OpenResult opened = opener_(info);
-    if (!opened.port) {
+    if (!opened.line) {
       status_ = opened.failure.status;
       ReportLineOpenFailure(opened.failure, screen, *clock_);
     }
-    owned_ = std::move(opened.port);
-    port_ = owned_.get();
+    owned_ = std::move(opened.line);
+    stream_ = owned_.get();
+    device_ = opened.failure.device;
   }
-  const LineSettings settings = port_->ReadSettings();
-  port_->SetModemLines(true, true);
-  port_->EnableHardwareFlow(kFlowStopLevel, kFlowResumeLevel);
-  if (info.SoftwareFlow) port_->EnableSoftwareFlow(kFlowStopLevel, kFlowResumeLevel);
+  queue_.emplace(*stream_);
+  const LineSettings settings = stream_->ReadSettings();
+  if (const std::error_code refused = SetUp(info)) {
+    status_ = kCannotOpenPort;
+    ReportLineOpenFailure({device_, refused.message(), kCannotOpenPort}, screen, *clock_);
+  }
   status_ = kCommOk;
   screen.WriteLine(OpeningLine(info.ComPort, settings));
 }
 
+std::error_code ModemLine::SetUp(const CallerInfo& info) {
+  if (const std::error_code error = stream_->SetModemLines(true, true)) return error;
+  if (const std::error_code error = stream_->EnableHardwareFlow()) return error;
+  if (info.SoftwareFlow) return stream_->EnableSoftwareFlow();
+  return {};
+}
+
 void ModemLine::CommClose() {
-  if (port_ == nullptr || closed_) return;
+  if (stream_ == nullptr || closed_) return;
   closed_ = true;
   SendQueued(kCloseDrainSeconds);
-  port_->Deactivate();
+  stream_->Deactivate();
+}
+
+bool ModemLine::WaitUntilSent(uint32_t wait_ms) {
+  const uint64_t until_us = clock_->Microseconds() + uint64_t{wait_ms} * 1000;
+  (void)queue_->MoveOn();  // a line that refuses reads as carrier lost below
+  while (!queue_->AllSent() && !stalled_ && stream_->Carrier()) {
+    const uint64_t now_us = clock_->Microseconds();
+    if (now_us >= until_us) return false;
+    (void)stream_->Wait(static_cast<int>(std::min<uint64_t>((until_us - now_us + 999) / 1000, kSendWaitMs)),
+                        kWaitForRoom);
+    (void)queue_->MoveOn();
+  }
+  return queue_->AllSent();
 }
 
 void ModemLine::SendQueued(uint32_t seconds) {
-  Timer timer;
-  StartTimer(timer, *clock_);
-  port_->Pump(0);
-  while (port_->TransmitRoom() < Port::kTransmitBufferSize) {
-    if (!CarrierPresent() || Waited(timer, seconds, *clock_)) {
-      port_->FlushTransmit();
-      return;
-    }
-    port_->Pump(kSendWaitMs);
-  }
+  if (!WaitUntilSent(seconds * 1000)) queue_->FlushTransmit();
 }
 
-void ModemLine::SendChar(uint8_t character) {
-  if (port_ == nullptr || closed_) {
+void ModemLine::Send(std::string_view text) {
+  Send(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+void ModemLine::Send(std::span<const uint8_t> bytes) {
+  if (stream_ == nullptr || closed_) {
     status_ = kPortNotOpen;
     return;
   }
@@ -125,50 +147,71 @@ void ModemLine::SendChar(uint8_t character) {
     status_ = kNoRoomForChar;
     return;
   }
-  if (port_->Put(character)) return;
+  const size_t queued = queue_->Queue(bytes);
+  // Texts gather in the queue (a text file goes out a character at a time)
+  // and leave together at the next look at the line, as the kit's queue
+  // did, or once a good piece waits. A line that was full at the last try
+  // is left alone until a look or a wait finds room.
+  if (queue_->QueuedBytes() >= kHandOnAt && !queue_->WasFull()) HandOn();
+  if (queued < bytes.size()) WaitForRoom(bytes.subspan(queued));
+}
+
+void ModemLine::WaitForRoom(std::span<const uint8_t> rest) {
   // Room comes only as bytes leave: a wait that sees none leave for too long ends.
   Timer waiting;
   StartTimer(waiting, *clock_);
-  do {
-    if (!port_->Carrier()) {
+  while (!rest.empty()) {
+    if (!stream_->Carrier()) {
       status_ = kNoRoomForChar;  // nobody left to send it to
       return;
     }
     if (Waited(waiting, kStalledSeconds, *clock_)) {
       stalled_ = true;  // the caller is gone: the line reads as carrier lost
-      port_->FlushTransmit();
+      queue_->FlushTransmit();
       status_ = kNoRoomForChar;
       return;
     }
     if (room_wait_hook_) room_wait_hook_();
-    port_->Pump(kSendWaitMs);
-  } while (!port_->Put(character));
+    // Sleeps for room alone: input that waits is no reason to wake.
+    (void)stream_->Wait(kSendWaitMs, kWaitForRoom);
+    (void)queue_->MoveOn();
+    const size_t queued = queue_->Queue(rest);
+    if (queued > 0) StartTimer(waiting, *clock_);
+    rest = rest.subspan(queued);
+  }
+  (void)queue_->MoveOn();
+}
+
+void ModemLine::HandOn() {
+  // A line that refuses reads as carrier lost, which the caller looks at.
+  if (queue_) (void)queue_->MoveOn();
 }
 
 bool ModemLine::CharReady() {
-  if (port_ == nullptr) return false;
-  port_->Pump(0);
-  return port_->Ready();
+  if (stream_ == nullptr) return false;
+  HandOn();
+  return queue_->Ready();
 }
 
 uint8_t ModemLine::ReceiveChar() {
-  if (port_ == nullptr) {
+  if (stream_ == nullptr) {
     status_ = kPortNotOpen;
     return 255;
   }
-  if (!port_->Ready()) {
+  if (!queue_->Ready()) {
     status_ = kNoCharactersToGet;
     return 255;
   }
   status_ = kCommOk;
-  return port_->Get();
+  return queue_->Get();
 }
 
 bool ModemLine::CarrierPresent() {
   if (!remote_) return true;
-  if (port_ == nullptr || stalled_) return false;
-  port_->Pump(0);
-  return port_->Carrier();
+  if (stream_ == nullptr || stalled_) return false;
+  HandOn();
+  (void)queue_->Ready();  // a line that ended shows it on a read
+  return stream_->Carrier();
 }
 
 }  // namespace ky

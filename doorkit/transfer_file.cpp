@@ -16,7 +16,6 @@
 #include "platform/text/text_helpers.h"
 #include "zmodem/disk_files.h"
 #include "zmodem/driver.h"
-#include "zmodem/link.h"
 #include "zmodem/receiver.h"
 #include "zmodem/sender.h"
 #include "zmodem/status.h"
@@ -25,8 +24,8 @@ namespace ky {
 namespace {
 
 // The work buffer of a 1024-byte block plus the engine's margin must fit
-// the port's transmit buffer.
-static_assert(Port::kTransmitBufferSize >= 2048 + 30, "transmit buffer too small for Zmodem");
+// the line's transmit buffer.
+static_assert(kTransmitBufferSize >= 2048 + 30, "transmit buffer too small for Zmodem");
 
 // Handshake: 10 seconds (10 * 1675 div 92 ticks) a wait, 5 tries.
 constexpr uint32_t kHandshakeWait = 10 * 1675 / 92;
@@ -36,7 +35,9 @@ constexpr int kFinishTries = 3;
 constexpr uint16_t kBlockLength = 1024;
 constexpr int kPauseMs = 100;
 // After a transfer the last bytes (the closing "OO", a cancel sequence) go
-// out before the line is flushed: at most this many waits of the line.
+// out before the line is flushed, for at most this long.
+constexpr uint32_t kSettleSendMs = 2000;
+// The most waits of a transfer's aftermath.
 constexpr int kSettleWaits = 40;
 // The quiet that ends a transfer's aftermath when the session measured no
 // round trip of the line.
@@ -99,8 +100,8 @@ class UploadStore final : public zmodem::FileStore {
 class WindowObserver final : public zmodem::SessionObserver {
  public:
   // `upload` names what an upload is stored as; null for a download.
-  WindowObserver(TransferWindow& window, const TransferKit& kit, Port& port, const UploadStore* upload)
-      : window_(window), kit_(kit), port_(port), upload_(upload) {}
+  WindowObserver(TransferWindow& window, const TransferKit& kit, LineStream& line, const UploadStore* upload)
+      : window_(window), kit_(kit), line_(line), upload_(upload) {}
 
   void OnStatus(const zmodem::Engine& engine, bool starting, bool ending) override {
     const TransferFigures figures = Figures(engine);
@@ -136,8 +137,8 @@ class WindowObserver final : public zmodem::SessionObserver {
     f.total_errors = p.total_errors;
     f.elapsed_ticks = kit_.clock.Ticks() - p.start_tick;
     f.status_text = zmodem::StatusText(engine.status());
-    f.line = port_.ReadSettings();
-    f.line_has_speed = port_.HasLineSpeed();
+    f.line = line_.ReadSettings();
+    f.line_has_speed = line_.HasLineSpeed();
     f.software_flow = kit_.software_flow;
     f.hardware_flow = kit_.hardware_flow;
     return f;
@@ -152,7 +153,7 @@ class WindowObserver final : public zmodem::SessionObserver {
 
   TransferWindow& window_;
   const TransferKit& kit_;
-  Port& port_;
+  LineStream& line_;
   const UploadStore* upload_;
   uint64_t served_us_ = 0;
 };
@@ -228,7 +229,8 @@ TransferKit TransferKitOf(Kit& kit) {
                      .zmodem_escape = ZmodemEscapeSetting(std::getenv("KYDOOR_ZMODEM_ESCAPE"),
                                                           RelayChangesBytes(kit.caller)),
                      .activity = &kit.activity,
-                     .serve_monitor = kit.serve_monitor};
+                     .serve_monitor = kit.serve_monitor,
+                     .caller_text = &kit.caller_text};
 }
 
 FileTransfer::FileTransfer(TransferKit kit)
@@ -237,29 +239,30 @@ FileTransfer::FileTransfer(TransferKit kit)
 uint32_t FileTransfer::TransferFile(bool receive, const std::string& path) {
   upload_ = {};
   window_.transfer_direction = receive ? kDoorReceives : kDoorSends;
-  Port* port = kit_.line.PortHandle();
-  if (port == nullptr) {
+  LineStream* line = kit_.line.PortHandle();
+  if (line == nullptr) {
     kit_.local.WriteLine(kNoLineInLocalMode);
     return kTransferPortNotOpen;
   }
   // What was queued for the caller has the pause to go out, as a UART
   // drains during it; then whatever is left, and whatever the caller typed,
   // is thrown away.
-  port->Pump(0);
+  QueuedLine& queue = *kit_.line.Queue();
+  (void)queue.MoveOn();  // a line that fails reads as gone, which the session sees
   if (kit_.delay) kit_.delay(kPauseMs);
-  port->Pump(0);
-  port->FlushReceive();
-  port->FlushTransmit();
+  (void)queue.MoveOn();
+  queue.FlushReceive();
+  queue.FlushTransmit();
 
-  zmodem::RoundTrip round_trip(zmodem::RoundTrip::LeastQuietMs(port->ReadSettings().speed));
-  const uint32_t status = Run(*port, receive, path, round_trip);
+  zmodem::RoundTrip round_trip(zmodem::RoundTrip::LeastQuietMs(line->ReadSettings().speed));
+  const uint32_t status = Run(*line, receive, path, round_trip);
   if (status != 0) {
     kit_.local.Write("\r\nZmodem transfer failed   " + std::to_string(status) + "  \r\n");
   } else {
     kit_.local.Write("\r\nZmodem transfer complete\r\n");
   }
   kit_.local.WriteLine("");
-  SettleLine(*port, round_trip.QuietMs().value_or(kUnmeasuredQuietMs));
+  SettleLine(queue, round_trip.QuietMs().value_or(kUnmeasuredQuietMs));
   if (receive && status == zmodem::kStatusTooLarge) TellTooLarge();
   return status;
 }
@@ -277,32 +280,29 @@ uint32_t TransferFile(Kit& kit, bool receive, const std::string& path) {
   return status;
 }
 
-uint32_t FileTransfer::Run(Port& port, bool receive, const std::string& path, zmodem::RoundTrip& round_trip) {
-  zmodem::PortLink link(port);
+uint32_t FileTransfer::Run(LineStream& line, bool receive, const std::string& path, zmodem::RoundTrip& round_trip) {
   const zmodem::Settings settings = DoorZmodemSettings(kit_.zmodem_escape);
   if (receive) {
     UploadStore store(path, kit_.max_upload, upload_);
-    WindowObserver observer(window_, kit_, port, &store);
+    WindowObserver observer(window_, kit_, line, &store);
     zmodem::Receiver receiver(settings, store);
-    return zmodem::RunSession(receiver, link, kit_.clock, observer, round_trip);
+    return zmodem::RunSession(receiver, line, kit_.clock, observer, round_trip);
   }
-  WindowObserver observer(window_, kit_, port, nullptr);
+  WindowObserver observer(window_, kit_, line, nullptr);
   zmodem::DiskFileSource source({path});
   zmodem::Sender sender(settings, source);
-  return zmodem::RunSession(sender, link, kit_.clock, observer, round_trip);
+  return zmodem::RunSession(sender, line, kit_.clock, observer, round_trip);
 }
 
 void FileTransfer::TellTooLarge() {
   const std::string line = TooLargeText(upload_.room);
-  for (const char c : line + "\r\n") kit_.line.SendChar(static_cast<uint8_t>(c));
+  if (kit_.caller_text != nullptr) kit_.caller_text->Send(line + "\r\n");
   kit_.local.WriteLine(line);
 }
 
-void FileTransfer::SettleLine(Port& port, uint32_t quiet_ms) {
-  for (int waits = 0; waits < kSettleWaits; ++waits) {
-    port.Pump(waits == 0 ? 0 : ModemLine::kSendWaitMs);
-    if (port.TransmitRoom() >= Port::kTransmitBufferSize || !port.Carrier()) break;
-  }
+void FileTransfer::SettleLine(QueuedLine& queue, uint32_t quiet_ms) {
+  LineStream& line = queue.Stream();
+  (void)kit_.line.WaitUntilSent(kSettleSendMs);
   // The caller's program may still be finishing its side of the session
   // (the "OO", the end of a header, a last cancel): that is not input for
   // the menu. Thrown away until the line has been quiet for about two of
@@ -310,15 +310,16 @@ void FileTransfer::SettleLine(Port& port, uint32_t quiet_ms) {
   // caller who keeps sending is cut short after kSettleLimitMs.
   const uint64_t started_ms = kit_.clock.Microseconds() / 1000;
   uint64_t heard_ms = started_ms;
-  for (int waits = 0; waits < kSettleWaits && port.Carrier(); ++waits) {
-    port.FlushReceive();
+  for (int waits = 0; waits < kSettleWaits && line.Carrier(); ++waits) {
+    queue.FlushReceive();
     const uint64_t now_ms = kit_.clock.Microseconds() / 1000;
     if (now_ms - heard_ms >= quiet_ms || now_ms - started_ms >= kSettleLimitMs) break;
-    port.Pump(static_cast<int>(std::min(quiet_ms - (now_ms - heard_ms), kSettleLimitMs - (now_ms - started_ms))));
-    if (port.Ready()) heard_ms = kit_.clock.Microseconds() / 1000;
+    (void)line.Wait(static_cast<int>(std::min(quiet_ms - (now_ms - heard_ms), kSettleLimitMs - (now_ms - started_ms))),
+                    kWaitForInput);
+    if (queue.Ready()) heard_ms = kit_.clock.Microseconds() / 1000;
   }
-  port.FlushReceive();
-  port.FlushTransmit();
+  queue.FlushReceive();
+  queue.FlushTransmit();
 }
 
 }  // namespace ky

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "doorkit/caller_text.h"
 #include "doorkit/kit.h"
 #include "doorkit/local_screen.h"
 #include "doorkit/modem_line.h"
@@ -23,7 +24,7 @@
 #include "platform/clock/clock.h"
 #include "platform/console/screen_model.h"
 #include "platform/line/hangup_signal.h"
-#include "platform/line/port.h"
+#include "platform/line/line_stream.h"
 #include "zmodem/engine.h"
 #include "zmodem/round_trip.h"
 
@@ -98,6 +99,8 @@ struct TransferKit {
   // Serves the sysop's monitor without waiting, kServeMonitorEveryMs apart
   // on the transfer's passes (the activity told anew first). Empty: none.
   std::function<void()> serve_monitor = {};
+  // The caller's text output, which tells why an upload was refused; may be null.
+  CallerText* caller_text = nullptr;
 };
 
 // How often a transfer serves the sysop's monitor: often enough for a
@@ -131,11 +134,11 @@ class FileTransfer {
   const UploadOutcome& upload() const { return upload_; }
 
  private:
-  uint32_t Run(Port& port, bool receive, const std::string& path, zmodem::RoundTrip& round_trip);
+  uint32_t Run(LineStream& line, bool receive, const std::string& path, zmodem::RoundTrip& round_trip);
   UploadOutcome upload_;
   // Sends what is still queued, then throws the caller's input away until
   // the line has been quiet for `quiet_ms`.
-  void SettleLine(Port& port, uint32_t quiet_ms);
+  void SettleLine(QueuedLine& queue, uint32_t quiet_ms);
   void TellTooLarge();
 
   TransferKit kit_;

@@ -12,7 +12,7 @@
 
 #include "doorkit/status_layout.h"
 #include "platform/console/screen_model.h"
-#include "platform/line/port.h"
+#include "platform/line/line_stream.h"
 
 namespace ky {
 

@@ -9,11 +9,9 @@
 #include <functional>
 
 #include "platform/clock/clock.h"
+#include "platform/files/poll_function.h"
 
 namespace ky {
-
-// poll(2) or a stand-in for tests.
-using PollFunction = std::function<int(pollfd* descriptors, nfds_t count, int timeout_ms)>;
 
 class Deadline {
  public:

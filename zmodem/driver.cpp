@@ -20,12 +20,13 @@ int TicksToMs(uint32_t ticks) { return static_cast<int>(std::min<uint64_t>(uint6
 
 // Sends what the engine has, letting it produce more until the line takes
 // no more or the engine has nothing left to say; true when any byte went.
-bool SendAll(Engine& engine, Link& link, uint32_t now) {
+bool SendAll(Engine& engine, LineStream& line, uint32_t now) {
   bool sent = false;
   for (;;) {
     const auto out = engine.Output();
     if (out.empty()) return sent;
-    const size_t taken = link.Write(out);
+    // A line that fails reads as gone (Carrier()), which the session looks at.
+    const size_t taken = line.Write(out).count;
     engine.Consumed(taken);
     sent = sent || taken > 0;
     if (taken < out.size()) return sent;
@@ -57,13 +58,13 @@ int WaitForDeadline(const Engine& engine, uint32_t now) {
 // handed to the line at least once even when it reads as gone: a hang-up
 // signal leaves the device standing, and the caller's program should hear
 // that the session is over.
-void DrainLastBytes(Engine& engine, Link& link, const Clock& clock) {
+void DrainLastBytes(Engine& engine, LineStream& line, const Clock& clock) {
   const uint32_t drain_until = clock.Ticks() + kDrainTicks;
-  for (bool first = true; (!engine.Output().empty() || link.Holding()) && (first || link.Up()) &&
+  for (bool first = true; (!engine.Output().empty() || line.Holding()) && (first || line.Carrier()) &&
                           !TickReached(clock.Ticks(), drain_until);
        first = false) {
-    engine.Consumed(link.Write(engine.Output()));
-    if (!engine.Output().empty() || link.Holding()) link.Wait(20, true);
+    engine.Consumed(line.Write(engine.Output()).count);
+    if (!engine.Output().empty() || line.Holding()) (void)line.Wait(20, kWaitForRoom);
   }
 }
 
@@ -77,12 +78,12 @@ bool GatherFirst(const Engine& engine, size_t last_read, int wait_ms) {
 
 }  // namespace
 
-uint32_t RunSession(Engine& engine, Link& link, const Clock& clock, SessionObserver& observer) {
+uint32_t RunSession(Engine& engine, LineStream& line, const Clock& clock, SessionObserver& observer) {
   RoundTrip round_trip(RoundTrip::LeastQuietMs(0));
-  return RunSession(engine, link, clock, observer, round_trip);
+  return RunSession(engine, line, clock, observer, round_trip);
 }
 
-uint32_t RunSession(Engine& engine, Link& link, const Clock& clock, SessionObserver& observer,
+uint32_t RunSession(Engine& engine, LineStream& line, const Clock& clock, SessionObserver& observer,
                     RoundTrip& round_trip) {
   std::vector<uint8_t> buffer(65536);
   uint32_t now = Now(engine, clock);
@@ -98,13 +99,13 @@ uint32_t RunSession(Engine& engine, Link& link, const Clock& clock, SessionObser
       break;
     }
     engine.Tick(now);
-    if (SendAll(engine, link, now)) round_trip.Sent(NowMs(clock));
+    if (SendAll(engine, line, now)) round_trip.Sent(NowMs(clock));
     DeliverEvents(engine, observer);
     if (engine.Finished()) break;
     observer.OnPass(engine);
     int wait_ms = WaitForDeadline(engine, now);
     const auto quiet_ms = round_trip.QuietMs();
-    if (engine.Closing() && quiet_ms && engine.Output().empty() && !link.Holding()) {
+    if (engine.Closing() && quiet_ms && engine.Output().empty() && !line.Holding()) {
       const uint64_t quiet_for = NowMs(clock) - heard_ms;
       if (quiet_for >= *quiet_ms) {
         engine.LineQuiet(now);
@@ -113,29 +114,29 @@ uint32_t RunSession(Engine& engine, Link& link, const Clock& clock, SessionObser
       wait_ms = std::min<int>(wait_ms, static_cast<int>(*quiet_ms - quiet_for));
     }
     if (GatherFirst(engine, got, wait_ms)) {
-      link.Gather(kGatherUs);
+      line.Gather(kGatherUs);
     } else {
-      link.Wait(wait_ms, !engine.Output().empty());
+      (void)line.Wait(wait_ms, engine.Output().empty() ? kWaitForInput : kWaitForBoth);
     }
-    got = link.Read(buffer);
+    got = line.Read(buffer).count;
     now = Now(engine, clock);
     if (got > 0) {
       heard_ms = NowMs(clock);
       round_trip.Received(heard_ms);
       engine.Receive(std::span<const uint8_t>(buffer.data(), got), now);
-      if (SendAll(engine, link, now)) round_trip.Sent(NowMs(clock));
+      if (SendAll(engine, line, now)) round_trip.Sent(NowMs(clock));
     }
     // Looked at on every pass: a line that keeps bringing data is no less
     // gone. A cancel asked for meanwhile goes first (the next pass), so that
     // the cancel sequence is sent.
-    if (!link.Up() && !observer.CancelRequested()) engine.LineLost(now);
+    if (!line.Carrier() && !observer.CancelRequested()) engine.LineLost(now);
     DeliverEvents(engine, observer);
     if (TickReached(now, next_status)) {
       observer.OnStatus(engine, false, false);
       next_status = now + kStatusEveryTicks;
     }
   }
-  DrainLastBytes(engine, link, clock);
+  DrainLastBytes(engine, line, clock);
   DeliverEvents(engine, observer);
   observer.OnStatus(engine, false, true);
   return engine.status();

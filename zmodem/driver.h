@@ -1,5 +1,5 @@
 #pragma once
-// Runs one Zmodem engine over a Link until the session ends: feeds it the
+// Runs one Zmodem engine over a line stream until the session ends: feeds it the
 // received bytes and the tick count, sends its output, wakes it at its
 // deadline, and reports to an observer (the door's status window, kyzm's
 // messages). While a fast sender streams, it lets the data gather for a
@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "platform/clock/clock.h"
+#include "platform/line/line_stream.h"
 #include "zmodem/engine.h"
-#include "zmodem/link.h"
 #include "zmodem/round_trip.h"
 
 namespace ky::zmodem {
@@ -34,9 +34,9 @@ inline constexpr uint32_t kStatusEveryTicks = 91;
 // The final status code (0 = success). The line's round trip is measured
 // into `round_trip`: a closing engine ends once the line has been quiet
 // for its QuietMs().
-uint32_t RunSession(Engine& engine, Link& link, const Clock& clock, SessionObserver& observer,
+uint32_t RunSession(Engine& engine, LineStream& line, const Clock& clock, SessionObserver& observer,
                     RoundTrip& round_trip);
 // The same on a line of unknown speed.
-uint32_t RunSession(Engine& engine, Link& link, const Clock& clock, SessionObserver& observer);
+uint32_t RunSession(Engine& engine, LineStream& line, const Clock& clock, SessionObserver& observer);
 
 }  // namespace ky::zmodem

@@ -1,16 +1,17 @@
 // kyzm: the door's Zmodem engine on standard input and output.
 //   kyzm [--telnet] [--escape-all] send FILE...   sends the files
 //   kyzm [--telnet] [--escape-all] recv PATH      stores whatever file arrives at PATH
-// With --telnet the standard streams are a telnet connection: the door's
-// telnet layer runs between them and the engine. --escape-all is the door's
-// KYDOOR_ZMODEM_ESCAPE=on (Settings::escape_all).
+// The engine runs on the door's own line stack: the standard streams as the
+// door takes them over (StreamLine), and with --telnet the door's telnet
+// layer over them. --escape-all is the door's KYDOOR_ZMODEM_ESCAPE=on
+// (Settings::escape_all).
 // Exit status 0 only when the transfer succeeded; otherwise one line on
 // standard error says why.
-#include <unistd.h>
+#include <signal.h>
 
 #include <csignal>
-#include <optional>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,13 +22,28 @@
 #include "zmodem/kyzm_usage.h"
 #include "zmodem/receiver.h"
 #include "zmodem/sender.h"
-#include "zmodem/telnet_link.h"
+#include "platform/line/stream_line.h"
+#include "platform/line/telnet_stream.h"
 
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
 
 void OnStopSignal(int) { g_stop = 1; }
+
+// SIGINT, SIGTERM and SIGHUP cancel the session (the cancel sequence still
+// goes out); without SA_RESTART, so that a wait in poll() returns at once.
+// SIGPIPE is ignored: a closed peer shows as EPIPE, a lost line.
+void CatchStopSignals() {
+  struct sigaction stop {};
+  stop.sa_handler = OnStopSignal;
+  sigemptyset(&stop.sa_mask);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &stop, nullptr);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+}
 
 // Remembers the first thing that went wrong with a named file, for the one
 // line of explanation.
@@ -79,25 +95,25 @@ int main(int argc, char** argv) {
   const std::string_view mode = args[0];
   if (mode != "send" && !(mode == "recv" && args.size() == 2)) return Usage();
 
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGINT, OnStopSignal);
-  std::signal(SIGTERM, OnStopSignal);
-  std::signal(SIGHUP, OnStopSignal);
+  CatchStopSignals();
+  ky::OpenResult opened = ky::StreamLine::OpenStandardStreams("standard input and output");
+  if (!opened.line) {
+    std::fprintf(stderr, "kyzm: %s: %s\n", opened.failure.device.c_str(), opened.failure.reason.c_str());
+    return 1;
+  }
+  if (telnet) opened.line = std::make_unique<ky::TelnetStream>(std::move(opened.line), ky::TelnetCodec::Start::kOn);
+  ky::LineStream& line = *opened.line;
 
-  ky::zmodem::FdLink streams(STDIN_FILENO, STDOUT_FILENO);
-  std::optional<ky::zmodem::TelnetLink> telnet_link;
-  if (telnet) telnet_link.emplace(streams, ky::TelnetCodec::Start::kOn);
-  ky::zmodem::Link& link = telnet_link ? static_cast<ky::zmodem::Link&>(*telnet_link) : streams;
   Reporter reporter;
   uint32_t status;
   if (mode == "send") {
     ky::zmodem::DiskFileSource source(std::vector<std::string>(args.begin() + 1, args.end()));
     ky::zmodem::Sender sender(settings, source);
-    status = ky::zmodem::RunSession(sender, link, ky::DefaultClock(), reporter);
+    status = ky::zmodem::RunSession(sender, line, ky::DefaultClock(), reporter);
   } else {
     ky::zmodem::DiskFileStore store(args[1]);
     ky::zmodem::Receiver receiver(settings, store);
-    status = ky::zmodem::RunSession(receiver, link, ky::DefaultClock(), reporter);
+    status = ky::zmodem::RunSession(receiver, line, ky::DefaultClock(), reporter);
   }
   if (status == 0) return 0;
   reporter.Explain(status);

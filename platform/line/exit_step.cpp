@@ -8,28 +8,30 @@ namespace ky {
 namespace {
 
 // A plain table without a destructor, so that it outlives every atexit step.
-constexpr size_t kMaxOpenPorts = 8;
-std::array<Port*, kMaxOpenPorts> open_ports{};
+constexpr size_t kMaxOpenLines = 8;
+std::array<LineStream*, kMaxOpenLines> open_lines{};
 bool exit_step_installed = false;
 
 }  // namespace
 
-void RegisterOpenPort(Port& port) {
+void RegisterOpenLine(LineStream& line) {
   if (!exit_step_installed) {
-    std::atexit(CloseOpenPorts);
+    std::atexit(CloseOpenLines);
     exit_step_installed = true;
   }
-  auto slot = std::find(open_ports.begin(), open_ports.end(), nullptr);
-  if (slot != open_ports.end()) *slot = &port;
+  auto slot = std::find(open_lines.begin(), open_lines.end(), nullptr);
+  if (slot != open_lines.end()) *slot = &line;
 }
 
-void UnregisterOpenPort(Port& port) { std::replace(open_ports.begin(), open_ports.end(), &port, static_cast<Port*>(nullptr)); }
+void UnregisterOpenLine(LineStream& line) {
+  std::replace(open_lines.begin(), open_lines.end(), &line, static_cast<LineStream*>(nullptr));
+}
 
-void CloseOpenPorts() {
-  for (Port*& slot : open_ports) {
-    Port* port = slot;
+void CloseOpenLines() {
+  for (LineStream*& slot : open_lines) {
+    LineStream* line = slot;
     slot = nullptr;
-    if (port != nullptr) port->Close();
+    if (line != nullptr) line->Close();
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <signal.h>
 
 namespace ky {
 namespace {
@@ -34,7 +35,10 @@ void CatchHangupSignals() {
   action.sa_flags = 0;  // no SA_RESTART: a waiting poll() returns at once
   sigaction(SIGHUP, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
-  std::signal(SIGPIPE, SIG_IGN);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 bool HangupSignalled() { return hangup_signalled != 0; }

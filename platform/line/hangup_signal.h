@@ -5,7 +5,8 @@
 // is ignored: a closed peer shows up as EPIPE on the next write.
 namespace ky {
 
-// Installs the handlers; calling it again changes nothing.
+// Installs the handlers (the program's main does, before it opens a
+// line); calling it again changes nothing.
 void CatchHangupSignals();
 // True once SIGHUP or SIGTERM has arrived.
 bool HangupSignalled();

@@ -1,9 +1,9 @@
 #pragma once
-// What opening a device layer gives: the open port, or why it did not open.
+// What opening a device layer gives: the open line, or why it did not open.
 #include <memory>
 #include <string>
 
-#include "platform/line/port.h"
+#include "platform/line/line_stream.h"
 
 namespace ky {
 
@@ -14,8 +14,10 @@ struct LineOpenFailure {
 };
 
 struct OpenResult {
-  std::unique_ptr<Port> port;  // null when the open failed
-  LineOpenFailure failure;     // set when port is null
+  std::unique_ptr<LineStream> line;  // null when the open failed
+  // The device's name also when it opened (a refused setting names it);
+  // the reason and status only when line is null.
+  LineOpenFailure failure;
 };
 
 }  // namespace ky

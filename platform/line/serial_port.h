@@ -10,12 +10,12 @@
 #include <string>
 
 #include "platform/files/descriptor.h"
-#include "platform/line/descriptor_line.h"
+#include "platform/line/descriptor_stream.h"
 #include "platform/line/open_result.h"
 
 namespace ky {
 
-class SerialPort final : public DescriptorLine {
+class SerialPort final : public DescriptorStream {
  public:
   // COMn's device (com_port 0 = COM1): $KYDOOR_COMn, else /dev/ttyS(n-1).
   static std::string DevicePath(uint16_t com_port);
@@ -29,16 +29,18 @@ class SerialPort final : public DescriptorLine {
 
   ~SerialPort() override;
 
-  LineSettings ReadSettings() override;
-  void SetModemLines(bool dtr, bool rts) override;
-  void EnableHardwareFlow(size_t stop_level, size_t resume_level) override;
-  void EnableSoftwareFlow(size_t stop_level, size_t resume_level) override;
-  void FlushReceive() override;
-  void FlushTransmit() override;
+  LineSettings ReadSettings() const override;
+  // On a device without modem lines (a pseudo-terminal) there is nothing
+  // to set, and nothing fails.
+  std::error_code SetModemLines(bool dtr, bool rts) override;
+  std::error_code EnableHardwareFlow() override { return SetFlag(&termios::c_cflag, CRTSCTS); }
+  std::error_code EnableSoftwareFlow() override { return SetFlag(&termios::c_iflag, IXON | IXOFF); }
+  std::error_code DiscardInput() override { return Discard(TCIFLUSH); }
+  std::error_code DiscardOutput() override { return Discard(TCOFLUSH); }
   void Close() override;
 
  protected:
-  bool DeviceCarrier() override;
+  bool DeviceCarrier() const override;
 
  private:
   // What was found on the line's descriptors, to be put back.
@@ -46,20 +48,20 @@ class SerialPort final : public DescriptorLine {
     termios settings;
     int in_flags;
     int out_flags;
+    bool has_modem_lines;
   };
 
   // The device is read on `in_fd` (which its settings and modem lines are
   // reached through) and written on `out_fd`; `owned` is closed at the end.
   static OpenResult OpenOn(Descriptor owned, int in_fd, int out_fd, const std::string& device);
-  SerialPort(Descriptor owned, int in_fd, int out_fd, const Found& found, bool carrier_from_dcd);
-  void SetFlag(tcflag_t termios::*field, tcflag_t bits);
+  SerialPort(Descriptor owned, int in_fd, int out_fd, const Found& found);
+  std::error_code SetFlag(tcflag_t termios::*field, tcflag_t bits);
+  std::error_code Discard(int queue);
 
   Descriptor owned_;
-  int in_flags_;
-  int out_flags_;
   termios found_;
   termios current_;
-  bool carrier_from_dcd_;
+  bool has_modem_lines_;
 };
 
 }  // namespace ky

@@ -87,49 +87,46 @@ OpenResult StreamLine::OpenStandardStreams(const std::string& device) {
 }
 
 OpenResult StreamLine::TakeOverBoth(int in_fd, int out_fd, Descriptor connection, const std::string& device) {
-  auto fail = [&](int err) { return OpenResult{nullptr, {device, std::strerror(err), 2900}}; };
-  const std::optional<Found> in = TakeOver(in_fd);
-  if (!in) return fail(errno);
-  std::optional<Found> out = in;
+  auto fail = [&](std::error_code error) { return OpenResult{nullptr, {device, error.message(), 2900}}; };
+  Found in;
+  if (const std::error_code error = TakeOver(in_fd, in)) return fail(error);
+  Found out = in;
   if (out_fd != in_fd) {
-    out = TakeOver(out_fd);
-    if (!out) {
-      const int err = errno;
-      GiveBack(*in);
-      return fail(err);
+    if (const std::error_code error = TakeOver(out_fd, out)) {
+      GiveBack(in);
+      PutFlagsBack(in.fd, in.flags);
+      return fail(error);
     }
   }
-  return OpenResult{std::unique_ptr<Port>(new StreamLine(*in, *out, std::move(connection))), {}};
+  return OpenResult{std::unique_ptr<LineStream>(new StreamLine(in, out, std::move(connection))), {device, {}, 0}};
 }
 
-// Notes the descriptor's state, then makes it non-blocking and, on a
-// terminal, raw. Nothing (errno set) when the descriptor is not open.
-std::optional<StreamLine::Found> StreamLine::TakeOver(int fd) {
-  Found found;
+std::error_code StreamLine::TakeOver(int fd, Found& found) {
   found.fd = fd;
-  found.flags = fcntl(fd, F_GETFL);
-  if (found.flags < 0) return std::nullopt;
+  if (const std::error_code error = TakeNonBlocking(fd, found.flags)) return error;
   termios terminal{};
-  if (tcgetattr(fd, &terminal) == 0) {
-    found.terminal = terminal;
-    const termios raw = RawLine(terminal);
-    tcsetattr(fd, TCSANOW, &raw);
+  if (tcgetattr(fd, &terminal) != 0) return {};  // not a terminal: nothing more to set
+  found.terminal = terminal;
+  const termios raw = RawLine(terminal);
+  if (tcsetattr(fd, TCSANOW, &raw) != 0) {
+    const std::error_code error(errno, std::generic_category());
+    PutFlagsBack(fd, found.flags);
+    return error;
   }
-  fcntl(fd, F_SETFL, found.flags | O_NONBLOCK);
-  return found;
+  return {};
 }
 
 void StreamLine::GiveBack(const Found& found) {
-  if (found.terminal) tcsetattr(found.fd, TCSANOW, &*found.terminal);
-  fcntl(found.fd, F_SETFL, found.flags);
+  // Nothing is left to act on a refusal at the end: the terminal goes back as far as it lets us.
+  if (found.terminal) (void)tcsetattr(found.fd, TCSANOW, &*found.terminal);
 }
 
-StreamLine::StreamLine(Found in, Found out, Descriptor connection)
-    : DescriptorLine(in.fd, out.fd), in_(in), out_(out), connection_(std::move(connection)) {}
+StreamLine::StreamLine(const Found& in, const Found& out, Descriptor connection)
+    : DescriptorStream(in.fd, out.fd, in.flags, out.flags), in_(in), out_(out), connection_(std::move(connection)) {}
 
 StreamLine::~StreamLine() { Close(); }
 
-LineSettings StreamLine::ReadSettings() {
+LineSettings StreamLine::ReadSettings() const {
   LineSettings settings{kSpeedOffTerminal, 0, 8, 1};
   if (in_.terminal) {
     if (const uint32_t speed = SpeedOfCode(cfgetospeed(&*in_.terminal)); speed != 0) settings.speed = speed;
@@ -137,19 +134,20 @@ LineSettings StreamLine::ReadSettings() {
   return settings;
 }
 
-void StreamLine::EnableSoftwareFlow(size_t, size_t) {
-  if (IsReleased() || !in_.terminal) return;
+std::error_code StreamLine::EnableSoftwareFlow() {
+  if (IsReleased() || !in_.terminal) return {};
   termios flow{};
-  if (tcgetattr(in_.fd, &flow) != 0) return;
+  if (tcgetattr(in_.fd, &flow) != 0) return {errno, std::generic_category()};
   flow.c_iflag |= IXON | IXOFF;
-  tcsetattr(in_.fd, TCSANOW, &flow);
+  if (tcsetattr(in_.fd, TCSANOW, &flow) != 0) return {errno, std::generic_category()};
+  return {};
 }
 
 void StreamLine::Close() {
   if (IsReleased()) return;
-  ReleaseLine();
   if (out_.fd != in_.fd) GiveBack(out_);
   GiveBack(in_);
+  ReleaseLine();
   connection_.Reset();
 }
 

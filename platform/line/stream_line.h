@@ -3,19 +3,20 @@
 // native doors: standard input and output, an inherited socket or a
 // connection to the board (see line_address.h). The door never sets speed or
 // modem lines here. A terminal is switched to raw mode and both
-// descriptors to non-blocking; Close() puts both back as found.
+// descriptors to non-blocking; Close() puts both back as found. kyzm runs
+// on the same layer over its standard streams.
 #include <termios.h>
 
 #include <optional>
 #include <string>
 
 #include "platform/files/descriptor.h"
-#include "platform/line/descriptor_line.h"
+#include "platform/line/descriptor_stream.h"
 #include "platform/line/open_result.h"
 
 namespace ky {
 
-class StreamLine final : public DescriptorLine {
+class StreamLine final : public DescriptorStream {
  public:
   // `line` is the value of KYDOOR_LINE (null or empty: the standard streams).
   static OpenResult Open(const char* line);
@@ -29,11 +30,11 @@ class StreamLine final : public DescriptorLine {
   ~StreamLine() override;
 
   // No parity, 8 data bits, 1 stop bit at the terminal's speed; 19200 off a terminal.
-  LineSettings ReadSettings() override;
-  void SetModemLines(bool, bool) override {}
-  void EnableHardwareFlow(size_t, size_t) override {}
+  LineSettings ReadSettings() const override;
+  std::error_code SetModemLines(bool, bool) override { return {}; }
+  std::error_code EnableHardwareFlow() override { return {}; }
   // XON/XOFF on a terminal line.
-  void EnableSoftwareFlow(size_t stop_level, size_t resume_level) override;
+  std::error_code EnableSoftwareFlow() override;
   void Close() override;
 
  private:
@@ -44,10 +45,12 @@ class StreamLine final : public DescriptorLine {
     std::optional<termios> terminal;
   };
 
-  StreamLine(Found in, Found out, Descriptor connection);
+  StreamLine(const Found& in, const Found& out, Descriptor connection);
   // `connection`: the door's own connection (in_fd), closed with the line.
   static OpenResult TakeOverBoth(int in_fd, int out_fd, Descriptor connection, const std::string& device);
-  static std::optional<Found> TakeOver(int fd);
+  // Notes the descriptor's state, makes it non-blocking and, on a
+  // terminal, raw; an error with nothing changed when it cannot.
+  static std::error_code TakeOver(int fd, Found& found);
   static void GiveBack(const Found& found);
 
   Found in_;

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/line/port.h"
+#include "platform/line/line_stream.h"
 
 namespace ky {
 

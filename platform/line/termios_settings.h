@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/line/port.h"
+#include "platform/line/line_stream.h"
 
 namespace ky {
 

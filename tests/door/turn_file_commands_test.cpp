@@ -187,7 +187,7 @@ TEST(TurnFileLocalMode, NoTransferWithoutAModemLine) {
   testing::ScratchDir dir(true);
   dir.Write("KS300.ZIP", "archive");
   testing::FakeClock clock;
-  ModemLine line;
+  ModemLine line(OpenDeviceLayer, clock);
   ScreenModel screen;
   screen.SetWindow(1, 1, 80, 23);
   testing::ScriptedKeyboard keyboard;

@@ -173,7 +173,7 @@ TEST_F(CharsetChoiceTest, AFloodIsCutOffAtTheDeadline) {
       continue;
     }
     EXPECT_NEAR(took, ProbeWaitTicks(19200) / kTicksPerSecond, 0.06);
-    port.FlushReceive();  // what the flood left on the line: only the kept keys remain
+    kit.line.Queue()->FlushReceive();  // what the flood left on the line: only the kept keys remain
     const std::string keys = KeysLeft();
     ASSERT_EQ(keys.size(), CharsetProbe::kTypeAhead);
     EXPECT_EQ(keys.substr(0, 65), std::string(64, 'a') + "b");  // the first typed, in order

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fakes/fake_clock.h"
+#include "fakes/line_stub.h"
 #include "fakes/memory_port.h"
 #include "fakes/recording_screen.h"
 #include "fakes/scratch_dir.h"
@@ -19,6 +20,8 @@
 
 namespace ky {
 namespace {
+
+using testing::FakeClock;
 
 class DescriptorKeyboard final : public Keyboard {
  public:
@@ -33,30 +36,22 @@ class DescriptorKeyboard final : public Keyboard {
   int resize_;
 };
 
-// A port whose line input arrives on one descriptor and whose output, while
-// any is queued, waits for room on another.
-class DescriptorPort final : public Port {
+// A line whose input arrives on one descriptor and whose output waits for
+// room on another; a stalled one takes nothing, so that output stays queued.
+class DescriptorLine final : public testing::LineStub {
  public:
-  DescriptorPort(int in, int out) : in_(in), out_(out) {}
-  LineSettings ReadSettings() override { return {}; }
-  void SetModemLines(bool, bool) override {}
-  void EnableHardwareFlow(size_t, size_t) override {}
-  void EnableSoftwareFlow(size_t, size_t) override {}
-  bool Put(uint8_t) override { return true; }
-  size_t TransmitRoom() override { return kTransmitBufferSize; }
-  bool Ready() override { return holding_input; }
-  uint8_t Get() override { return 255; }
-  bool Carrier() override { return true; }
-  void FlushReceive() override {}
-  void FlushTransmit() override {}
-  void Pump(int) override {}
-  int WaitDescriptor() const override { return in_; }
-  int OutputWaitDescriptor() const override { return queued ? out_ : -1; }
-  void Deactivate() override {}
-  void Close() override {}
+  DescriptorLine(int in, int out) : in_(in), out_(out) {}
+  LineIo Write(std::span<const uint8_t> bytes) override { return {stalled ? 0 : bytes.size(), {}}; }
+  LineIo Read(std::span<uint8_t> into) override {
+    if (!typed || into.empty()) return {};
+    typed = false;
+    into[0] = 'k';
+    return {1, {}};
+  }
+  LineDescriptors Descriptors() const override { return {in_, out_}; }
 
-  bool queued = false;
-  bool holding_input = false;
+  bool stalled = false;
+  bool typed = false;
 
  private:
   int in_;
@@ -91,8 +86,15 @@ class IdleReleaseTest : public ::testing::Test {
     line.CommOpen(remote, screen);
   }
 
-  DescriptorPort port{7, 8};
-  ModemLine line{port};
+  // Output that the line did not take waits in the kit's queue.
+  void QueueOutput() {
+    port.stalled = true;
+    line.SendChar('x');
+  }
+
+  FakeClock clock;
+  DescriptorLine port{7, 8};
+  ModemLine line{port, clock};
   testing::RecordingScreen screen;
   DescriptorKeyboard keyboard{3, 4};
 };
@@ -101,7 +103,7 @@ TEST_F(IdleReleaseTest, SleepsUntilTheDeadlineOnEverythingThatCanEndTheWait) {
   std::vector<PollCall> calls;
   const IdleRelease release(line, &keyboard, Recording(calls));
   EXPECT_FALSE(release(61044));  // only the time ran out: nothing to read
-  port.queued = true;
+  QueueOutput();
   EXPECT_FALSE(release(kNoTimeLimit));
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].timeout_ms, 61044);
@@ -122,7 +124,7 @@ TEST_F(IdleReleaseTest, SleepsUntilTheDeadlineOnEverythingThatCanEndTheWait) {
 }
 
 TEST_F(IdleReleaseTest, AnythingButTheTimeoutSendsTheLoopToLook) {
-  port.queued = true;
+  QueueOutput();
   const struct {
     const char* name;
     int fd;
@@ -201,7 +203,8 @@ TEST_F(IdleReleaseTest, APauseEndsEarlyOnlyForAHangUpSignal) {
 }
 
 TEST_F(IdleReleaseTest, InputAlreadyTakenOffTheLineEndsTheWaitWithoutSleeping) {
-  port.holding_input = true;
+  port.typed = true;
+  ASSERT_TRUE(line.CarrierPresent());  // the look at the line takes the key off it
   std::vector<PollCall> calls;
   const IdleRelease release(line, &keyboard, Recording(calls));
   EXPECT_TRUE(release(60000));
@@ -210,7 +213,8 @@ TEST_F(IdleReleaseTest, InputAlreadyTakenOffTheLineEndsTheWaitWithoutSleeping) {
 
 TEST_F(IdleReleaseTest, LocalModeWithoutKeyboardStillSleeps) {
   MemoryPort memory;
-  ModemLine local(memory);
+  FakeClock clock;
+  ModemLine local(memory, clock);
   std::vector<PollCall> calls;
   const IdleRelease release(local, nullptr, Recording(calls));
   EXPECT_FALSE(release(1500));
@@ -235,7 +239,7 @@ TEST(IdleReleaseMonitorTest, AnAttachedMonitorLetsTheDoorSleepAndItsKeysEndTheWa
   MonitorServer server(screen, clock);
   ASSERT_EQ(server.Open("1"), "");
   MemoryPort memory;
-  ModemLine line(memory);
+  ModemLine line(memory, clock);
   std::vector<PollCall> calls;
   int found = 0;
   const IdleRelease release(
@@ -284,7 +288,8 @@ TEST_F(IdleReleaseTest, HangUpSignalBeforeTheWaitEndsItAtOnce) {
       {
         std::raise(SIGHUP);
         MemoryPort memory;
-        ModemLine quiet(memory);
+        FakeClock clock;
+        ModemLine quiet(memory, clock);
         const IdleRelease release(quiet, nullptr);
         std::exit(release(60000) && HangupSignalled() ? 0 : 1);
       },

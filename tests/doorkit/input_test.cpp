@@ -118,7 +118,7 @@ TEST_F(WaitKeyTest, CallerWhoStopsReadingIsLostAfterTwoMinutes) {
   EXPECT_EQ(ExitCodeOf([&] { WaitKey(kit); }), 0);
   EXPECT_LT(Elapsed() - output_done, 1);
   EXPECT_EQ(port.Sent(), "");
-  EXPECT_EQ(port.QueuedForSending(), 0u);
+  EXPECT_EQ(kit.line.QueuedBytes(), 0u);
   EXPECT_EQ(kit.screen.Dump(1, 2), "Program exiting... Carrier lost.\nReturning control to BBS.\n");
   EXPECT_TRUE(port.Deactivated());
 }

@@ -30,6 +30,7 @@ inline const std::string kF10 = Extended(68);
 class KitTest : public ::testing::Test {
  protected:
   KitTest() {
+    port.BeforeSent([this] { line.HandOn(); });
     clock.SetTime(14, 0);
     kit.caller.CallerName = "Jo Caller";
     kit.caller.TimeLimit = 60;

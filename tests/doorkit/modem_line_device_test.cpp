@@ -51,7 +51,7 @@ TEST(ModemLineDeviceTest, UartLayerOnComPortTalksToTheCaller) {
   pty.SetSlaveSettings(board);
   setenv("KYDOOR_COM2", pty.SlavePath().c_str(), 1);
 
-  ModemLine line;
+  ModemLine line(OpenDeviceLayer, DefaultClock());
   testing::RecordingScreen screen;
   line.CommOpen(Remote(1, false), screen);
   unsetenv("KYDOOR_COM2");
@@ -77,7 +77,7 @@ TEST(ModemLineDeviceTest, FossilLayerUsesTheLineTheBoardHandsOver) {
   ASSERT_TRUE(fds.first.Valid());
   setenv("KYDOOR_LINE", ("fd:" + std::to_string(fds.first.Get())).c_str(), 1);
   {
-    ModemLine line;
+    ModemLine line(OpenDeviceLayer, DefaultClock());
     testing::RecordingScreen screen;
     line.CommOpen(Remote(0, true), screen);
     unsetenv("KYDOOR_LINE");
@@ -93,7 +93,7 @@ TEST(ModemLineDeviceTest, FossilLayerUsesTheLineTheBoardHandsOver) {
 TEST(ModemLineDeviceTest, MissingDeviceEndsTheDoorNamingDeviceAndReason) {
   testing::ScratchDir dir(true);
   setenv("KYDOOR_COM3", "/nonexistent/ttyS2", 1);
-  ModemLine line;
+  ModemLine line(OpenDeviceLayer, DefaultClock());
   testing::RecordingScreen screen;
   EXPECT_THROW(line.CommOpen(Remote(2, false), screen), DoorExit);
   unsetenv("KYDOOR_COM3");
@@ -132,7 +132,7 @@ TEST(ModemLineDeviceTest, TelnetLayerRunsAsTheLineAndSettingSay) {
     const CallerInfo info = c.door32_telnet ? Door32Caller(fds.first.Get(), true) : Remote(0, true);
     if (c.setting != nullptr) setenv("KYDOOR_TELNET", c.setting, 1);
     {
-      ModemLine line;
+      ModemLine line(OpenDeviceLayer, DefaultClock());
       testing::RecordingScreen screen;
       line.CommOpen(info, screen);
       unsetenv("KYDOOR_LINE");
@@ -186,7 +186,7 @@ TEST(ModemLineDeviceTest, Door32SysHandleOfAStandardStreamReadsOneAndWritesTheOt
     bool streams_left_open = false;
     {
       StandardStreamsOn streams(input.first.Get(), output.second.Get());
-      ModemLine line;
+      ModemLine line(OpenDeviceLayer, DefaultClock());
       testing::RecordingScreen screen;
       line.CommOpen(info, screen);
       line.SendChar('A');
@@ -213,7 +213,7 @@ TEST(ModemLineDeviceTest, Door32SysSerialLineOnTheStandardStreams) {
     StandardStreamsOn streams(reading.Get(), writing.Get());
     const int flags_before = fcntl(STDOUT_FILENO, F_GETFL);
     {
-      ModemLine line;
+      ModemLine line(OpenDeviceLayer, DefaultClock());
       testing::RecordingScreen screen;
       line.CommOpen(info, screen);
       for (const char c : "Welcome"s) line.SendChar(static_cast<uint8_t>(c));
@@ -230,7 +230,7 @@ TEST(ModemLineDeviceTest, Door32SysSerialLineOnTheStandardStreams) {
 TEST(ModemLineDeviceTest, Door32SysDescriptorThatIsNotOpenEndsTheDoorNamingIt) {
   testing::ScratchDir dir(true);
   const CallerInfo info = Door32Caller(977, true);
-  ModemLine line;
+  ModemLine line(OpenDeviceLayer, DefaultClock());
   testing::RecordingScreen screen;
   EXPECT_THROW(line.CommOpen(info, screen), DoorExit);
   EXPECT_NE(screen.Text().find("Cannot open the modem line descriptor 977 of DOOR32.SYS: Bad file descriptor.\r\n"),

@@ -26,14 +26,18 @@ CallerInfo Remote(uint16_t com_port = 0, bool software_flow = false) {
 
 class ModemLineTest : public ::testing::Test {
  protected:
+  ModemLineTest() {
+    port_.BeforeSent([this] { line_.HandOn(); });
+  }
+
   // Every wait on the line moves the clock one tick on.
   void TickOnEveryPump() {
     port_.OnPump([this] { clock_.AdvanceTicks(1); });
   }
   double SecondsSince(uint32_t ticks) const { return (clock_.Ticks() - ticks) / kTicksPerSecond; }
   void FillTheQueue() {
-    for (size_t i = 0; i < Port::kTransmitBufferSize; ++i) line_.SendChar('x');
-    ASSERT_EQ(port_.TransmitRoom(), 0u);
+    line_.Send(std::string(kTransmitBufferSize, 'x'));
+    ASSERT_EQ(line_.QueuedBytes(), kTransmitBufferSize);
   }
 
   testing::FakeClock clock_;
@@ -60,15 +64,15 @@ TEST_F(ModemLineTest, OpenRaisesLinesSetsFlowAndWritesTheOpeningLine) {
   EXPECT_EQ(screen_.Text(), "\xFE Opening: COM1: BBS locked at 2400bps E71\r\n");
   EXPECT_TRUE(port_.Dtr());
   EXPECT_TRUE(port_.Rts());
-  EXPECT_EQ(port_.HardwareFlow(), (MemoryPort::FlowLevels{3072, 1024}));
-  EXPECT_FALSE(port_.SoftwareFlow().has_value());
+  EXPECT_TRUE(port_.HardwareFlow());
+  EXPECT_FALSE(port_.SoftwareFlow());
   EXPECT_EQ(line_.PortHandle(), &port_);
   EXPECT_TRUE(port_.Sent().empty());  // nothing goes to the caller
 }
 
-TEST_F(ModemLineTest, SoftwareFlowUsesTheSameLevels) {
+TEST_F(ModemLineTest, SoftwareFlowWhenTheSysopAsksForIt) {
   line_.CommOpen(Remote(0, true), screen_);
-  EXPECT_EQ(port_.SoftwareFlow(), (MemoryPort::FlowLevels{3072, 1024}));
+  EXPECT_TRUE(port_.SoftwareFlow());
 }
 
 TEST(OpeningLineTest, NamesPortSpeedParityDataAndStopBits) {
@@ -121,7 +125,7 @@ TEST_F(ModemLineTest, FullQueueWaitsForRoomInsteadOfDropping) {
   port_.OnPump([&] {
     if (++pumps == 3) port_.SetPeerStalled(false);  // the caller's side catches up
   });
-  const size_t total = Port::kTransmitBufferSize + 10;
+  const size_t total = kTransmitBufferSize + 10;
   for (size_t i = 0; i < total; ++i) line_.SendChar(static_cast<uint8_t>(i % 251));
   ASSERT_EQ(port_.Sent().size(), total);
   for (size_t i = 0; i < total; ++i) ASSERT_EQ(static_cast<uint8_t>(port_.Sent()[i]), i % 251) << i;
@@ -129,11 +133,61 @@ TEST_F(ModemLineTest, FullQueueWaitsForRoomInsteadOfDropping) {
   EXPECT_EQ(port_.PumpWaits(), (std::vector<int>{50, 50, 50}));
 }
 
+// A caller who typed ahead and stopped reading: every wait for room sleeps
+// for room alone with its full wait, however much input waits unread, and
+// the caller counts as gone after kStalledSeconds of such waits.
+TEST_F(ModemLineTest, SendWaitWithInputWaitingSleepsForRoom) {
+  line_.CommOpen(Remote(), screen_);
+  port_.Feed(std::string(kReceiveBufferSize + 1000, 'k'));
+  ASSERT_TRUE(line_.CharReady());  // the receive buffer is full, more waits
+  port_.SetPeerStalled(true);
+  TickOnEveryPump();
+  const uint32_t start = clock_.Ticks();
+  line_.Send(std::string(2 * kTransmitBufferSize, 'x'));
+  EXPECT_EQ(line_.CommStatus(), kNoRoomForChar);
+  EXPECT_GE(SecondsSince(start), ModemLine::kStalledSeconds);
+  const auto& waits = port_.Waits();
+  ASSERT_FALSE(waits.empty());
+  for (const MemoryPort::Waited& wait : waits) ASSERT_EQ(wait, (MemoryPort::Waited{ModemLine::kSendWaitMs, kWaitForRoom}));
+  // One wait for each tick the clock went on: none returned without sleeping.
+  EXPECT_EQ(waits.size(), clock_.Ticks() - start);
+}
+
+// Texts gather in the queue and leave together at the next look at the
+// line, or once a good piece waits; a line that took nothing at the last
+// try is not tried again for every text (a caller who reads slowly costs no
+// write() per text), only at the next look.
+TEST_F(ModemLineTest, TextsGatherUntilALookAndAFullLineWaitsForOne) {
+  line_.CommOpen(Remote(), screen_);
+  for (int i = 0; i < 10; ++i) line_.Send("a");
+  EXPECT_EQ(port_.Writes(), 0u);
+  EXPECT_FALSE(line_.CharReady());
+  EXPECT_EQ(port_.Writes(), 1u);
+  port_.SetPeerStalled(true);
+  line_.Send(std::string(ModemLine::kHandOnAt, 'x'));
+  EXPECT_EQ(port_.Writes(), 2u);  // a good piece: tried at once, refused
+  for (int i = 0; i < 10; ++i) line_.Send("b");
+  EXPECT_EQ(port_.Writes(), 2u);
+  port_.SetPeerStalled(false);
+  EXPECT_FALSE(line_.CharReady());
+  EXPECT_EQ(port_.Writes(), 3u);
+  EXPECT_EQ(port_.Sent(), std::string(10, 'a') + std::string(ModemLine::kHandOnAt, 'x') + std::string(10, 'b'));
+}
+
+// Every text goes to the line in one piece, never byte by byte.
+TEST_F(ModemLineTest, BulkSendHandsTheTextOnWhole) {
+  line_.CommOpen(Remote(), screen_);
+  line_.Send("Welcome to the game\r\n");
+  EXPECT_EQ(port_.Sent(), "Welcome to the game\r\n");
+  EXPECT_EQ(line_.QueuedBytes(), 0u);
+  EXPECT_EQ(line_.CommStatus(), kCommOk);
+}
+
 TEST_F(ModemLineTest, FullQueueGivesUpWhenTheCarrierDrops) {
   line_.CommOpen(Remote(), screen_);
   port_.SetPeerStalled(true);
   port_.OnPump([&] { port_.SetCarrier(false); });
-  for (size_t i = 0; i <= Port::kTransmitBufferSize; ++i) line_.SendChar('x');
+  for (size_t i = 0; i <= kTransmitBufferSize; ++i) line_.SendChar('x');
   EXPECT_EQ(line_.CommStatus(), kNoRoomForChar);
   EXPECT_EQ(port_.PumpWaits().size(), 1u);
 }
@@ -153,7 +207,7 @@ TEST_F(ModemLineTest, CloseSendsWhatIsQueuedThenDeactivatesKeepingDtr) {
   EXPECT_FALSE(port_.Closed());  // the exit step gives the port back
   line_.SendChar('x');           // nothing goes out after the close
   EXPECT_EQ(line_.CommStatus(), kPortNotOpen);
-  EXPECT_EQ(port_.QueuedForSending(), 0u);
+  EXPECT_EQ(line_.QueuedBytes(), 0u);
 }
 
 TEST_F(ModemLineTest, CloseGivesUpOnAPeerThatNeverTakesMore) {
@@ -165,7 +219,7 @@ TEST_F(ModemLineTest, CloseGivesUpOnAPeerThatNeverTakesMore) {
   line_.CommClose();
   EXPECT_GE(SecondsSince(start), ModemLine::kCloseDrainSeconds);
   EXPECT_LT(SecondsSince(start), ModemLine::kCloseDrainSeconds + 1);
-  EXPECT_EQ(port_.QueuedForSending(), 0u);  // dropped: closing the device waits for nothing
+  EXPECT_EQ(line_.QueuedBytes(), 0u);  // dropped: closing the device waits for nothing
   EXPECT_TRUE(port_.Deactivated());
 }
 
@@ -180,7 +234,7 @@ TEST_F(ModemLineTest, CallerWhoTakesNoByteForTwoMinutesIsGone) {
   EXPECT_LT(SecondsSince(start), ModemLine::kStalledSeconds + 1);
   EXPECT_EQ(line_.CommStatus(), kNoRoomForChar);
   EXPECT_FALSE(line_.CarrierPresent());
-  EXPECT_EQ(port_.QueuedForSending(), 0u);
+  EXPECT_EQ(line_.QueuedBytes(), 0u);
 
   // From now on nothing waits and nothing is queued, even when the peer wakes up.
   port_.SetPeerStalled(false);
@@ -206,7 +260,7 @@ TEST_F(ModemLineTest, SlowCallerIsWaitedForAsLongAsBytesKeepLeaving) {
     port_.SetPeerStalled(!take);
   });
   const uint32_t start = clock_.Ticks();
-  const size_t total = 4 * Port::kTransmitBufferSize;
+  const size_t total = 4 * kTransmitBufferSize;
   for (size_t i = 0; i < total; ++i) {
     line_.SendChar('z');
     port_.SetPeerStalled(true);
@@ -214,26 +268,22 @@ TEST_F(ModemLineTest, SlowCallerIsWaitedForAsLongAsBytesKeepLeaving) {
   EXPECT_GE(SecondsSince(start), 300);
   EXPECT_EQ(line_.CommStatus(), kCommOk);
   EXPECT_TRUE(line_.CarrierPresent());
-  EXPECT_EQ(port_.Sent().size() + port_.QueuedForSending(), total);
+  EXPECT_EQ(port_.Sent().size() + line_.QueuedBytes(), total);
 }
 
-// A port the line opens and owns, standing for one the test keeps.
-class PortOnLoan final : public Port {
+// A line the modem line opens and owns, standing for one the test keeps.
+class StreamOnLoan final : public LineStream {
  public:
-  explicit PortOnLoan(MemoryPort& port) : port_(port) {}
-  LineSettings ReadSettings() override { return port_.ReadSettings(); }
-  void SetModemLines(bool dtr, bool rts) override { port_.SetModemLines(dtr, rts); }
-  void EnableHardwareFlow(size_t stop, size_t resume) override { port_.EnableHardwareFlow(stop, resume); }
-  void EnableSoftwareFlow(size_t stop, size_t resume) override { port_.EnableSoftwareFlow(stop, resume); }
-  bool Put(uint8_t byte) override { return port_.Put(byte); }
-  size_t TransmitRoom() override { return port_.TransmitRoom(); }
-  bool Ready() override { return port_.Ready(); }
-  uint8_t Get() override { return port_.Get(); }
-  bool Carrier() override { return port_.Carrier(); }
-  void FlushReceive() override { port_.FlushReceive(); }
-  void FlushTransmit() override { port_.FlushTransmit(); }
-  void Pump(int wait_ms) override { port_.Pump(wait_ms); }
-  int WaitDescriptor() const override { return port_.WaitDescriptor(); }
+  explicit StreamOnLoan(MemoryPort& port) : port_(port) {}
+  LineIo Write(std::span<const uint8_t> bytes) override { return port_.Write(bytes); }
+  LineIo Read(std::span<uint8_t> into) override { return port_.Read(into); }
+  std::error_code Wait(int wait_ms, WaitFor what) override { return port_.Wait(wait_ms, what); }
+  bool Carrier() const override { return port_.Carrier(); }
+  LineDescriptors Descriptors() const override { return port_.Descriptors(); }
+  LineSettings ReadSettings() const override { return port_.ReadSettings(); }
+  std::error_code SetModemLines(bool dtr, bool rts) override { return port_.SetModemLines(dtr, rts); }
+  std::error_code EnableHardwareFlow() override { return port_.EnableHardwareFlow(); }
+  std::error_code EnableSoftwareFlow() override { return port_.EnableSoftwareFlow(); }
   void Deactivate() override { port_.Deactivate(); }
   void Close() override { port_.Close(); }
 
@@ -265,16 +315,15 @@ TEST(ModemLineErrorExitTest, QueuedTextIsSentBeforeThePortIsGivenBack) {
     std::FILE* errors = std::tmpfile();
     const int code = RunDoor(
         [&]() -> int {
-          ModemLine line([&](const CallerInfo&) { return OpenResult{std::make_unique<PortOnLoan>(port), {}}; }, clock);
+          ModemLine line([&](const CallerInfo&) { return OpenResult{std::make_unique<StreamOnLoan>(port), {}}; }, clock);
           line.CommOpen(Remote(), screen);
-          for (char ch : std::string("Welcome, Jo!\r\n")) line.SendChar(ch);
+          line.Send("Welcome, Jo!\r\n");
           throw RuntimeError(kReadBeyondEnd, "ReadPlayerNames, PUSER1.DAT");
         },
         errors);
     std::fclose(errors);
     EXPECT_EQ(code, kReadBeyondEnd) << c.name;
     EXPECT_EQ(port.Sent(), c.sent) << c.name;
-    EXPECT_EQ(port.QueuedForSending(), 0u) << c.name;
     EXPECT_FALSE(port.Deactivated()) << c.name;  // no CommClose on this road
     EXPECT_LT((clock.Ticks() - start) / kTicksPerSecond, c.seconds) << c.name;
   }
@@ -321,23 +370,46 @@ TEST(ModemLineOpenTest, PortThatCannotOpenIsACrashReportAndTheEnd) {
   line.CommClose();
 }
 
+TEST(ModemLineOpenTest, DeviceThatRefusesItsSettingsIsACrashReportNamingIt) {
+  testing::ScratchDir dir(true);
+  testing::FakeClock clock;
+  MemoryPort port;
+  port.RefuseSettings(std::make_error_code(std::errc::invalid_argument));
+  ModemLine line(
+      [&](const CallerInfo&) { return OpenResult{std::make_unique<StreamOnLoan>(port), {"COM1 (/dev/ttyUSB0)", {}, 0}}; },
+      clock);
+  testing::RecordingScreen screen;
+  EXPECT_THROW(line.CommOpen(Remote(), screen), DoorExit);
+  const std::string message = "Cannot open the modem line COM1 (/dev/ttyUSB0): Invalid argument.";
+  EXPECT_EQ(screen.Text(), "\r\n" + message + "\r\n\r\n");
+  EXPECT_EQ(ReadFile(dir / "error.log"), CrashEntry(message, clock.Now()));
+  EXPECT_EQ(line.CommStatus(), kCannotOpenPort);
+  EXPECT_TRUE(port.Sent().empty());
+}
+
 TEST(ModemLineOpenTest, OpenerIsNotAskedInLocalMode) {
-  ModemLine line([](const CallerInfo&) -> OpenResult {
-    ADD_FAILURE() << "opened a port in local mode";
-    return {};
-  });
+  testing::FakeClock clock;
+  ModemLine line(
+      [](const CallerInfo&) -> OpenResult {
+        ADD_FAILURE() << "opened a port in local mode";
+        return {};
+      },
+      clock);
   testing::RecordingScreen screen;
   line.CommOpen(CallerInfo{}, screen);
   EXPECT_TRUE(screen.Text().empty());
 }
 
 TEST(ModemLineOpenTest, OpenedPortIsOwnedAndUsed) {
+  testing::FakeClock clock;
   MemoryPort* opened = nullptr;
-  ModemLine line([&](const CallerInfo&) {
-    auto port = std::make_unique<MemoryPort>(LineSettings{38400, 0, 8, 1});
-    opened = port.get();
-    return OpenResult{std::move(port), {}};
-  });
+  ModemLine line(
+      [&](const CallerInfo&) {
+        auto port = std::make_unique<MemoryPort>(LineSettings{38400, 0, 8, 1});
+        opened = port.get();
+        return OpenResult{std::move(port), {}};
+      },
+      clock);
   testing::RecordingScreen screen;
   line.CommOpen(Remote(), screen);
   EXPECT_EQ(line.PortHandle(), opened);

@@ -50,7 +50,7 @@ TEST_F(MonitorKitTest, EveryWaitServesAMonitorThatAttachesDuringIt) {
     c.run();
     EXPECT_TRUE(shown_in_time);
     EXPECT_GE(Elapsed(), now + 3);
-    port.FlushReceive();
+    kit.line.Queue()->FlushReceive();
     while (keyboard.KeyPressed()) keyboard.ReadKey();
     monitor.reset();
   }
@@ -68,7 +68,7 @@ TEST_F(MonitorKitTest, SendingToACallerWhoTakesNothingServesTheMonitor) {
   AttachAt(1);
   At(3, [this] { port.SetPeerStalled(false); });
   // More lines than the line's queue holds.
-  for (size_t sent = 0; sent < 2 * Port::kTransmitBufferSize; sent += 80) SendLine(kit, std::string(78, 'x'));
+  for (size_t sent = 0; sent < 2 * kTransmitBufferSize; sent += 80) SendLine(kit, std::string(78, 'x'));
   EXPECT_TRUE(shown_in_time);
   EXPECT_GE(Elapsed(), 3);
 }

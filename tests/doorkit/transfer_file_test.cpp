@@ -17,7 +17,6 @@
 #include "fakes/test_monitor.h"
 #include "monitor/monitor_server.h"
 #include "fakes/memory_port.h"
-#include "zmodem/link.h"
 #include "zmodem/receiver.h"
 #include "zmodem/sender.h"
 #include "zmodem/status.h"
@@ -52,6 +51,7 @@ std::vector<std::string> FilesBelow(const std::filesystem::path& dir) {
 // pass of the line moves the clock one tick and lets the peer engine answer.
 struct TransferTest : ::testing::Test {
   TransferTest() {
+    port.BeforeSent([this] { line.HandOn(); });
     CallerInfo remote;
     remote.LocalMode = false;
     line.CommOpen(remote, local);
@@ -89,7 +89,7 @@ struct TransferTest : ::testing::Test {
   testing::ScratchDir dir{true};
   testing::FakeClock clock;
   MemoryPort port{LineSettings{19200, 0, 8, 1}};
-  ModemLine line{port};
+  ModemLine line{port, clock};
   ScreenModel screen;
   testing::RecordingScreen local;
   zmodem::Settings peer_settings;
@@ -239,6 +239,7 @@ TEST_F(TransferTest, UploadEndsWithinASecondOfAHangupSignal) {
   FileTransfer transfer(TransferKit{line, screen, local, clock, false, true, {}, {},
                                     [&] { return signalled_at.has_value(); }});
   EXPECT_EQ(transfer.TransferFile(true, "GAME2\\PLAYER5.TRN"), zmodem::kStatusCancelRequested);
+  (void)port.Wait(0, kWaitForInput);  // the caller's turn after the door's last bytes
   ASSERT_TRUE(signalled_at);
   EXPECT_LE(clock.Ticks() - *signalled_at, 18u);
   EXPECT_TRUE(peer->Finished());
@@ -272,6 +273,8 @@ TEST_F(TransferTest, UploadLargerThanTheLimitIsRefusedOrStopped) {
     peer_hook = [&](zmodem::Engine&, uint32_t) { caller_saw += port.Sent(); };
     TransferKit kit{line, screen, local, clock, false, true, {}, {}};
     kit.max_upload = 20000;
+    CallerText caller_text(line, clock);
+    kit.caller_text = &caller_text;  // every text for the caller passes here
     FileTransfer transfer(kit);
     EXPECT_EQ(transfer.TransferFile(true, "GAME2\\PLAYER5.TRN"), zmodem::kStatusTooLarge);
     caller_saw += port.Sent();
@@ -439,14 +442,13 @@ TEST_F(TransferTest, TheEndOfTheCallersSessionIsNotLeftForTheMenu) {
   };
   FileTransfer transfer = Transfer();
   EXPECT_EQ(transfer.TransferFile(false, "KS300.ZIP"), 0u);
-  port.Pump(0);  // the menu's next look at the line
+  EXPECT_FALSE(line.CharReady());  // the menu's next look at the line
   EXPECT_GE(passes_after_end, 3);
-  EXPECT_FALSE(port.Ready());
 }
 
 TEST(TransferLocalMode, SaysThereIsNoLineAndMovesNothing) {
   testing::FakeClock clock;
-  ModemLine line;  // never opened: local mode
+  ModemLine line(OpenDeviceLayer, clock);  // never opened: local mode
   CallerInfo local_caller;
   ScreenModel screen;
   testing::RecordingScreen local;
@@ -457,22 +459,9 @@ TEST(TransferLocalMode, SaysThereIsNoLineAndMovesNothing) {
   EXPECT_FALSE(transfer.window().IsOpen());
 }
 
-TEST(PortLinkTest, WaitsOnlyWhenThePortTakesNoMore) {
-  MemoryPort port(LineSettings{38400, 0, 8, 1});
-  port.SetPeerStalled(true);
-  zmodem::PortLink link(port);
-  const std::vector<uint8_t> block(Port::kTransmitBufferSize + 1, 'x');
-  EXPECT_EQ(link.Write(block), Port::kTransmitBufferSize);
-  link.Wait(100, true);  // full: wait for the line
-  link.Wait(100, false);  // nothing to write: wait for input
-  port.FlushTransmit();
-  link.Wait(100, true);  // room again: no wait at all
-  EXPECT_EQ(port.PumpWaits(), (std::vector<int>{0, 100, 100, 0}));
-}
-
 TEST(TransferKitOfTest, FlowStatesFollowTheLineLayer) {
   testing::FakeClock clock;
-  ModemLine line;
+  ModemLine line(OpenDeviceLayer, clock);
   ScreenModel screen;
   testing::ScriptedKeyboard keyboard;
   Kit kit(clock, line, screen, keyboard);
@@ -484,6 +473,7 @@ TEST(TransferKitOfTest, FlowStatesFollowTheLineLayer) {
   EXPECT_TRUE(uart.software_flow);
   EXPECT_TRUE(uart.hardware_flow);
   EXPECT_EQ(&uart.local, &kit.local);
+  EXPECT_EQ(uart.caller_text, &kit.caller_text);
   kit.caller.SoftwareFlow = false;
   kit.caller.UseFossil = true;  // the board's line: the door sets no modem lines
   TransferKit handed_over = TransferKitOf(kit);

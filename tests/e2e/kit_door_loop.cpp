@@ -13,6 +13,7 @@
 #include "doorkit/status_line.h"
 #include "platform/console/terminal_keyboard.h"
 #include "platform/console/terminal_renderer.h"
+#include "platform/line/hangup_signal.h"
 
 int main() {
   using namespace ky;
@@ -21,7 +22,7 @@ int main() {
     ScreenModel screen;
     TerminalRenderer terminal(screen, LocalTerminal(false));
     TerminalKeyboard keyboard(terminal);
-    ModemLine line;
+    ModemLine line(OpenDeviceLayer, clock);
     Kit kit(clock, line, screen, keyboard);
     AttachTerminal(kit, terminal);
 
@@ -36,6 +37,7 @@ int main() {
     kit.values.BoardName = "Test Board";
     kit.values.StatusName = kit.caller.CallerName;
 
+    CatchHangupSignals();
     line.CommOpen(kit.caller, kit.local);
     screen.SetWindow(1, 1, 80, 23);
     kit.values.SysopKeys = true;

@@ -14,6 +14,7 @@
 #include "doorkit/idle_release.h"
 #include "doorkit/modem_line.h"
 #include "doorkit/door_exit.h"
+#include "platform/line/hangup_signal.h"
 #include "platform/process/runtime_error.h"
 
 namespace {
@@ -26,20 +27,16 @@ class ErrorStreamScreen final : public ky::LocalScreen {
   }
 };
 
-void Send(ky::ModemLine& line, std::string_view text) {
-  for (char c : text) line.SendChar(static_cast<uint8_t>(c));
-}
-
 int RunLineDoor(bool use_fossil) {
   ErrorStreamScreen screen;
   ky::CallerInfo info;
   info.LocalMode = false;
   info.UseFossil = use_fossil;
   ky::PlaceCaller(info);
-  ky::ModemLine line;
+  ky::ModemLine line(ky::OpenDeviceLayer, ky::DefaultClock());
   line.CommOpen(info, screen);
   const ky::IdleRelease release(line, nullptr);
-  Send(line, "READY\r\n");
+  line.Send("READY\r\n");
   while (true) {
     if (!line.CarrierPresent()) {
       screen.WriteLine("Carrier lost.");
@@ -52,7 +49,7 @@ int RunLineDoor(bool use_fossil) {
     }
     const uint8_t key = line.ReceiveChar();
     if (key == 'q') {
-      Send(line, "BYE\r\n");
+      line.Send("BYE\r\n");
       line.CommClose();
       return 0;
     }
@@ -70,5 +67,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   const bool use_fossil = std::string_view(argv[1]) == "fossil";
+  ky::CatchHangupSignals();
   return ky::RunDoor([&] { return RunLineDoor(use_fossil); }, stderr);
 }

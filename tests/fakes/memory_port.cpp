@@ -1,49 +1,76 @@
 #include "fakes/memory_port.h"
 
+#include <algorithm>
+
 namespace ky {
 
-MemoryPort::MemoryPort(LineSettings settings) : settings_(settings), transmit_(kTransmitBufferSize) {}
+MemoryPort::MemoryPort(LineSettings settings) : settings_(settings) {}
+
+const std::string& MemoryPort::Sent() const {
+  if (before_sent_) before_sent_();
+  return sent_;
+}
+
+void MemoryPort::ClearSent() {
+  if (before_sent_) before_sent_();
+  sent_.clear();
+}
 
 void MemoryPort::Feed(std::string_view bytes) { received_.insert(received_.end(), bytes.begin(), bytes.end()); }
 
-void MemoryPort::SetModemLines(bool dtr, bool rts) {
+std::error_code MemoryPort::SetModemLines(bool dtr, bool rts) {
+  if (refusal_) return refusal_;
   dtr_ = dtr;
   rts_ = rts;
+  return {};
 }
 
-void MemoryPort::EnableHardwareFlow(size_t stop_level, size_t resume_level) {
-  hardware_flow_ = FlowLevels{stop_level, resume_level};
+std::error_code MemoryPort::EnableHardwareFlow() {
+  if (refusal_) return refusal_;
+  hardware_flow_ = true;
+  return {};
 }
 
-void MemoryPort::EnableSoftwareFlow(size_t stop_level, size_t resume_level) {
-  software_flow_ = FlowLevels{stop_level, resume_level};
+std::error_code MemoryPort::EnableSoftwareFlow() {
+  if (refusal_) return refusal_;
+  software_flow_ = true;
+  return {};
 }
 
-bool MemoryPort::Put(uint8_t byte) {
-  if (!transmit_.Push(byte)) return false;
-  if (!peer_stalled_) DeliverQueued();
-  return true;
+std::error_code MemoryPort::DiscardInput() {
+  discarded_ += received_.size();
+  received_.clear();
+  return {};
 }
 
-uint8_t MemoryPort::Get() {
-  if (received_.empty()) return 255;
-  const uint8_t byte = received_.front();
-  received_.pop_front();
-  return byte;
+LineIo MemoryPort::Write(std::span<const uint8_t> bytes) {
+  ++writes_;
+  size_t count = bytes.size();
+  if (peer_stalled_) {
+    count = std::min(count, allowed_);
+    allowed_ -= count;
+  }
+  sent_.append(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count));
+  return {count, {}};
 }
 
-void MemoryPort::Pump(int wait_ms) {
+LineIo MemoryPort::Read(std::span<uint8_t> into) {
+  Look(0);
+  const size_t count = std::min(into.size(), received_.size());
+  std::copy_n(received_.begin(), count, into.begin());
+  received_.erase(received_.begin(), received_.begin() + static_cast<std::ptrdiff_t>(count));
+  return {count, {}};
+}
+
+std::error_code MemoryPort::Wait(int wait_ms, WaitFor what) {
+  waits_.push_back({wait_ms, what});
+  Look(wait_ms);
+  return {};
+}
+
+void MemoryPort::Look(int wait_ms) {
   pump_waits_.push_back(wait_ms);
   if (on_pump_) on_pump_();
-  if (!peer_stalled_) DeliverQueued();
-}
-
-void MemoryPort::TakeQueued(size_t count) {
-  for (; count > 0 && !transmit_.Empty(); --count) sent_.push_back(static_cast<char>(transmit_.Pop()));
-}
-
-void MemoryPort::DeliverQueued() {
-  while (!transmit_.Empty()) sent_.push_back(static_cast<char>(transmit_.Pop()));
 }
 
 }  // namespace ky

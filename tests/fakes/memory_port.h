@@ -1,90 +1,104 @@
 #pragma once
-// The in-memory twin of a modem line, for unit tests: the test feeds what
-// the caller types, reads what the door sent, and switches the carrier.
-// By default the caller's side takes every byte at once; a stalled peer
-// takes nothing, so that the transmit queue fills up.
+// The in-memory twin of the caller's line stream, for unit tests: the test
+// feeds what the caller types, reads what the door sent, and switches the
+// carrier. By default the caller's side takes every byte at once; a stalled
+// peer takes nothing (or only the bytes AllowBytes() lets through), so that
+// the door's queue fills up.
 #include <deque>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "platform/line/byte_queue.h"
-#include "platform/line/port.h"
+#include "platform/line/line_stream.h"
 
 namespace ky {
 
-class MemoryPort final : public Port {
+class MemoryPort final : public LineStream {
  public:
-  struct FlowLevels {
-    size_t stop_level;
-    size_t resume_level;
-    bool operator==(const FlowLevels&) const = default;
+  struct Waited {
+    int wait_ms;
+    WaitFor what;
+    bool operator==(const Waited&) const = default;
   };
 
   explicit MemoryPort(LineSettings settings = {19200, 0, 8, 1});
 
   // What the caller's side does.
   void Feed(std::string_view bytes);
-  const std::string& Sent() const { return sent_; }
-  void ClearSent() { sent_.clear(); }
+  // What the caller's side got; the door's side first hands on what it
+  // queued (BeforeSent), as it does at every look at the line.
+  const std::string& Sent() const;
+  void BeforeSent(std::function<void()> hand_on) { before_sent_ = std::move(hand_on); }
+  // Forgets what the door sent so far (handed on first, as for Sent()).
+  void ClearSent();
   void SetCarrier(bool present) { carrier_ = present; }
   void SetSettings(const LineSettings& settings) { settings_ = settings; }
   // A serial line by default; false makes it a socket's or a pseudo-terminal's.
   void SetHasLineSpeed(bool has) { has_line_speed_ = has; }
   void SetPeerStalled(bool stalled) { peer_stalled_ = stalled; }
-  // A stalled peer takes the oldest `count` queued bytes, as a device that
-  // accepts part of a write.
-  void TakeQueued(size_t count);
-  // Runs at the start of every Pump(): scripts the caller's side over time.
+  // A stalled peer takes `count` more bytes, as a device with that much room.
+  void AllowBytes(size_t count) { allowed_ += count; }
+  // Runs at every look at the line (each Read() and Wait()): scripts the
+  // caller's side over time.
   void OnPump(std::function<void()> hook) { on_pump_ = std::move(hook); }
+  // The device refuses the line's settings with `error`.
+  void RefuseSettings(std::error_code error) { refusal_ = error; }
 
   // What the door did to the line.
   bool Dtr() const { return dtr_; }
   bool Rts() const { return rts_; }
-  std::optional<FlowLevels> HardwareFlow() const { return hardware_flow_; }
-  std::optional<FlowLevels> SoftwareFlow() const { return software_flow_; }
-  size_t QueuedForSending() const { return transmit_.Size(); }
+  bool HardwareFlow() const { return hardware_flow_; }
+  bool SoftwareFlow() const { return software_flow_; }
   bool Deactivated() const { return deactivated_; }
   bool Closed() const { return closed_; }
-  // The wait of every Pump() so far, in milliseconds.
+  // The wait of every look at the line so far, in milliseconds (a read: 0).
   const std::vector<int>& PumpWaits() const { return pump_waits_; }
+  // Every Wait() so far.
+  const std::vector<Waited>& Waits() const { return waits_; }
+  // Write() calls so far.
+  size_t Writes() const { return writes_; }
+  // Input discarded by DiscardInput().
+  size_t Discarded() const { return discarded_; }
 
-  LineSettings ReadSettings() override { return settings_; }
+  LineIo Write(std::span<const uint8_t> bytes) override;
+  LineIo Read(std::span<uint8_t> into) override;
+  std::error_code Wait(int wait_ms, WaitFor what) override;
+  bool Carrier() const override { return carrier_; }
+  LineDescriptors Descriptors() const override { return {}; }
+  LineSettings ReadSettings() const override { return settings_; }
   bool HasLineSpeed() const override { return has_line_speed_; }
-  void SetModemLines(bool dtr, bool rts) override;
-  void EnableHardwareFlow(size_t stop_level, size_t resume_level) override;
-  void EnableSoftwareFlow(size_t stop_level, size_t resume_level) override;
-  bool Put(uint8_t byte) override;
-  size_t TransmitRoom() override { return transmit_.Room(); }
-  bool Ready() override { return !received_.empty(); }
-  uint8_t Get() override;
-  bool Carrier() override { return carrier_; }
-  void FlushReceive() override { received_.clear(); }
-  void FlushTransmit() override { transmit_.Clear(); }
-  void Pump(int wait_ms) override;
-  int WaitDescriptor() const override { return -1; }
+  std::error_code SetModemLines(bool dtr, bool rts) override;
+  std::error_code EnableHardwareFlow() override;
+  std::error_code EnableSoftwareFlow() override;
+  std::error_code DiscardInput() override;
   void Deactivate() override { deactivated_ = true; }
   void Close() override { closed_ = true; }
 
  private:
-  void DeliverQueued();
+  void Look(int wait_ms);
 
   LineSettings settings_;
-  ByteQueue transmit_;
   std::deque<uint8_t> received_;
   std::string sent_;
   bool carrier_ = true;
   bool has_line_speed_ = true;
   bool peer_stalled_ = false;
+  size_t allowed_ = 0;
   std::function<void()> on_pump_;
+  std::function<void()> before_sent_;
+  std::error_code refusal_;
   bool dtr_ = false;
   bool rts_ = false;
-  std::optional<FlowLevels> hardware_flow_;
-  std::optional<FlowLevels> software_flow_;
+  bool hardware_flow_ = false;
+  bool software_flow_ = false;
   bool deactivated_ = false;
   bool closed_ = false;
   std::vector<int> pump_waits_;
+  std::vector<Waited> waits_;
+  size_t discarded_ = 0;
+  size_t writes_ = 0;
 };
 
 }  // namespace ky

@@ -4,11 +4,11 @@
 #include <random>
 
 #include "fakes/fake_clock.h"
+#include "fakes/line_stub.h"
 #include "memory_files.h"
 #include "fakes/memory_port.h"
 #include "zmodem/driver.h"
 #include "zmodem/frame.h"
-#include "zmodem/link.h"
 #include "zmodem/receiver.h"
 #include "zmodem/round_trip.h"
 #include "zmodem/sender.h"
@@ -58,49 +58,6 @@ void WireCaller(MemoryPort& port, ky::testing::FakeClock& clock, Engine& caller,
   });
 }
 
-// The link hands the port all it takes and nothing more; bytes the port
-// holds count as not yet sent until they have left.
-TEST(PortLinkTest, WritesWhatThePortTakesAndHoldsUntilItLeaves) {
-  MemoryPort port;
-  port.SetPeerStalled(true);
-  PortLink link(port);
-  const std::vector<uint8_t> bytes(Port::kTransmitBufferSize + 1, 'x');
-  EXPECT_EQ(link.Write(bytes), Port::kTransmitBufferSize);
-  EXPECT_EQ(link.Write(bytes), 0u);
-  EXPECT_TRUE(link.Holding());
-  port.SetPeerStalled(false);
-  EXPECT_EQ(link.Write({}), 0u);
-  EXPECT_FALSE(link.Holding());
-  EXPECT_EQ(port.Sent(), std::string(Port::kTransmitBufferSize, 'x'));
-}
-
-TEST(PortLinkTest, ReadsWhatArrivedAndSeesTheLineGo) {
-  MemoryPort port;
-  PortLink link(port);
-  port.Feed("ab");
-  uint8_t in[8];
-  EXPECT_EQ(link.Read(in), 2u);
-  EXPECT_EQ(in[0], 'a');
-  EXPECT_TRUE(link.Up());
-  port.SetCarrier(false);
-  EXPECT_FALSE(link.Up());
-}
-
-// Writing also takes in what the caller sent; a wait after that must not
-// sleep on the line with those bytes already at hand.
-TEST(PortLinkTest, AWaitWithInputAtHandDoesNotSleep) {
-  for (const bool want_write : {false, true}) {
-    SCOPED_TRACE(want_write);
-    MemoryPort port;
-    port.SetPeerStalled(true);
-    PortLink link(port);
-    if (want_write) link.Write(std::vector<uint8_t>(Port::kTransmitBufferSize, 'x'));  // a full queue
-    port.Feed("*");
-    link.Wait(100, want_write);
-    EXPECT_EQ(port.PumpWaits().back(), 0);
-  }
-}
-
 // The door's road: our sender on the modem line, the caller's side a
 // receiver engine of ours fed from what the port sent, one tick per pump.
 TEST(RunSessionTest, SendsOverThePortAndReportsStartMiddleAndEnd) {
@@ -113,9 +70,7 @@ TEST(RunSessionTest, SendsOverThePortAndReportsStartMiddleAndEnd) {
   MemoryPort port({19200, 0, 8, 1});
   ky::testing::FakeClock clock;
   caller.Start(clock.Ticks());
-  int sleeps_with_input_at_hand = 0;
   port.OnPump([&] {
-    if (port.PumpWaits().back() > 0 && port.Ready()) ++sleeps_with_input_at_hand;
     clock.AdvanceTicks(1);
     const std::string sent = port.Sent();
     port.ClearSent();
@@ -125,11 +80,9 @@ TEST(RunSessionTest, SendsOverThePortAndReportsStartMiddleAndEnd) {
     port.Feed(std::string_view(reinterpret_cast<const char*>(reply.data()), reply.size()));
     caller.Consumed(reply.size());
   });
-  PortLink link(port);
   Sender sender(Settings{}, source);
   RecordingObserver observer;
-  EXPECT_EQ(RunSession(sender, link, clock, observer), 0u);
-  EXPECT_EQ(sleeps_with_input_at_hand, 0);
+  EXPECT_EQ(RunSession(sender, port, clock, observer), 0u);
   EXPECT_EQ(*store.stored, data);
   ASSERT_GE(observer.calls.size(), 3u);
   EXPECT_TRUE(observer.calls.front().starting);
@@ -148,11 +101,10 @@ TEST(RunSessionTest, LineLossAndLocalCancelEndTheSession) {
       clock.AdvanceTicks(1);
       if (clock.Ticks() > 1100) port.SetCarrier(cancel);
     });
-    PortLink link(port);
     Receiver receiver(Settings{}, store);
     RecordingObserver observer;
     if (cancel) observer.cancel_after = 0;
-    const uint32_t status = RunSession(receiver, link, clock, observer);
+    const uint32_t status = RunSession(receiver, port, clock, observer);
     EXPECT_EQ(status, cancel ? kStatusCancelRequested : kStatusNoCarrier);
     if (cancel) {
       EXPECT_NE(port.Sent().find(std::string(8, '\x18')), std::string::npos);
@@ -182,12 +134,11 @@ TEST(RunSessionTest, LineLossAndCancelEndAnUploadThatKeepsComing) {
         port.SetCarrier(false);
       }
     });
-    PortLink link(port);
     Receiver receiver(Settings{}, store);
     RecordingObserver observer;
     observer.cancel_when = [&] { return cancel && ended_at.has_value(); };
-    const uint32_t status = RunSession(receiver, link, clock, observer);
-    port.Pump(0);  // what the line still had queued
+    const uint32_t status = RunSession(receiver, port, clock, observer);
+    (void)port.Wait(0, kWaitForInput);  // the caller's turn after the door's last bytes
     ASSERT_TRUE(ended_at);
     EXPECT_EQ(status, cancel ? kStatusCancelRequested : kStatusNoCarrier);
     EXPECT_LE(clock.Ticks() - *ended_at, 18u);
@@ -215,11 +166,10 @@ TEST(RunSessionTest, ReceiverEndsAQuietRoundTripAfterAFinishWithoutOverAndOut) {
       if (answer.ends_with("OO")) answer.resize(answer.size() - 2);
     }
   });
-  PortLink link(port);
   Receiver receiver(Settings{}, store);
   RecordingObserver observer;
   RoundTrip round_trip(RoundTrip::LeastQuietMs(115200));
-  EXPECT_EQ(RunSession(receiver, link, clock, observer, round_trip), 0u);
+  EXPECT_EQ(RunSession(receiver, port, clock, observer, round_trip), 0u);
   EXPECT_EQ(*store.stored, data);
   ASSERT_TRUE(caller_done);
   ASSERT_TRUE(round_trip.QuietMs());
@@ -231,20 +181,23 @@ TEST(RunSessionTest, ReceiverEndsAQuietRoundTripAfterAFinishWithoutOverAndOut) {
 // A line that brings one scripted piece per read and notes how the driver
 // waited before each: 'w' woken by input, 'g' gathering first. Once the
 // script is over the line is gone.
-class ScriptedLink final : public Link {
+class ScriptedLine final : public ky::testing::LineStub {
  public:
-  explicit ScriptedLink(std::vector<std::vector<uint8_t>> pieces) : pieces_(std::move(pieces)) {}
+  explicit ScriptedLine(std::vector<std::vector<uint8_t>> pieces) : pieces_(std::move(pieces)) {}
 
-  void Wait(int, bool) override { waits += 'w'; }
+  std::error_code Wait(int, WaitFor) override {
+    waits += 'w';
+    return {};
+  }
   void Gather(int) override { waits += 'g'; }
-  size_t Read(std::span<uint8_t> into) override {
-    if (next_ >= pieces_.size()) return 0;
+  LineIo Read(std::span<uint8_t> into) override {
+    if (next_ >= pieces_.size()) return {0, LineEnded()};
     const auto& piece = pieces_[next_++];
     std::copy(piece.begin(), piece.end(), into.begin());
-    return piece.size();
+    return {piece.size(), {}};
   }
-  size_t Write(std::span<const uint8_t> bytes) override { return bytes.size(); }
-  bool Up() const override { return next_ < pieces_.size(); }
+  LineIo Write(std::span<const uint8_t> bytes) override { return {bytes.size(), {}}; }
+  bool Carrier() const override { return next_ < pieces_.size(); }
 
   std::string waits;
 
@@ -297,14 +250,14 @@ TEST(RunSessionTest, ReceiverGathersAFastStreamOnlyWhereNoAnswerIsDue) {
   sender.AppendHexHeader(pieces.back(), Header::AtPosition(kZfin, 0));
   sender.AppendRaw(pieces.back(), std::vector<uint8_t>{'O', 'O'});
 
-  ScriptedLink link(std::move(pieces));
+  ScriptedLine line(std::move(pieces));
   MemoryStore store;
   Receiver receiver(Settings{}, store);
   ky::testing::FakeClock clock;
   RecordingObserver observer;
-  EXPECT_EQ(RunSession(receiver, link, clock, observer), 0u);
+  EXPECT_EQ(RunSession(receiver, line, clock, observer), 0u);
   EXPECT_EQ(store.stored, file);
-  EXPECT_EQ(link.waits, expected);
+  EXPECT_EQ(line.waits, expected);
 }
 
 TEST(RoundTripTest, QuietIsTwiceTheShortestRoundTripAndNeverBelowTheLeast) {

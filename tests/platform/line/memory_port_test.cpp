@@ -2,59 +2,60 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "fakes/line_stub.h"
+
 namespace ky {
 namespace {
 
-TEST(MemoryPortTest, FedBytesComeOutInOrderThen255) {
+using testing::BytesOf;
+
+TEST(MemoryPortTest, FedBytesAreReadInOrderAsFarAsTheyFit) {
   MemoryPort port;
   port.Feed(std::string("a\0\xff", 3));
-  ASSERT_TRUE(port.Ready());
-  EXPECT_EQ(port.Get(), 'a');
-  EXPECT_EQ(port.Get(), 0);
-  EXPECT_EQ(port.Get(), 255);
-  EXPECT_FALSE(port.Ready());
-  EXPECT_EQ(port.Get(), 255);
+  uint8_t into[2];
+  EXPECT_EQ(port.Read(into).count, 2u);
+  EXPECT_EQ(into[0], 'a');
+  EXPECT_EQ(into[1], 0);
+  EXPECT_EQ(port.Read(into).count, 1u);
+  EXPECT_EQ(into[0], 255);
+  EXPECT_EQ(port.Read(into).count, 0u);
 }
 
-TEST(MemoryPortTest, StalledPeerFillsTheTransmitQueueUntilPumped) {
+TEST(MemoryPortTest, StalledPeerTakesOnlyWhatItIsAllowed) {
   MemoryPort port;
   port.SetPeerStalled(true);
-  size_t put = 0;
-  while (port.Put('x')) ++put;
-  EXPECT_EQ(put, Port::kTransmitBufferSize);
-  EXPECT_EQ(port.TransmitRoom(), 0u);
-  EXPECT_TRUE(port.Sent().empty());
-
+  EXPECT_EQ(port.Write(BytesOf("abc")).count, 0u);
+  port.AllowBytes(2);
+  EXPECT_EQ(port.Write(BytesOf("abc")).count, 2u);
+  EXPECT_EQ(port.Write(BytesOf("c")).count, 0u);
   port.SetPeerStalled(false);
-  port.Pump(0);
-  EXPECT_EQ(port.Sent().size(), Port::kTransmitBufferSize);
-  EXPECT_EQ(port.TransmitRoom(), Port::kTransmitBufferSize);
+  EXPECT_EQ(port.Write(BytesOf("c")).count, 1u);
+  EXPECT_EQ(port.Sent(), "abc");
 }
 
-TEST(MemoryPortTest, FlushesDiscardEachDirection) {
+TEST(MemoryPortTest, EveryLookRunsTheScriptAndIsRecorded) {
   MemoryPort port;
-  port.Feed("abc");
-  port.SetPeerStalled(true);
-  port.Put('x');
-  port.FlushReceive();
-  port.FlushTransmit();
-  port.SetPeerStalled(false);
-  port.Pump(0);
-  EXPECT_FALSE(port.Ready());
-  EXPECT_TRUE(port.Sent().empty());
-}
-
-TEST(MemoryPortTest, PumpRunsTheScriptAndRecordsItsWait) {
-  MemoryPort port;
-  int pumps = 0;
+  int looks = 0;
   port.OnPump([&] {
-    if (++pumps == 2) port.SetCarrier(false);
+    if (++looks == 2) port.SetCarrier(false);
   });
-  port.Pump(0);
+  uint8_t into[1];
+  port.Read(into);
   EXPECT_TRUE(port.Carrier());
-  port.Pump(50);
+  EXPECT_FALSE(port.Wait(50, kWaitForRoom));
   EXPECT_FALSE(port.Carrier());
   EXPECT_EQ(port.PumpWaits(), (std::vector<int>{0, 50}));
+  EXPECT_EQ(port.Waits(), (std::vector<MemoryPort::Waited>{{50, kWaitForRoom}}));
+}
+
+TEST(MemoryPortTest, RefusedSettingsAreReported) {
+  MemoryPort port;
+  EXPECT_FALSE(port.SetModemLines(true, true));
+  port.RefuseSettings(std::make_error_code(std::errc::invalid_argument));
+  EXPECT_EQ(port.EnableHardwareFlow(), std::errc::invalid_argument);
+  EXPECT_FALSE(port.HardwareFlow());
 }
 
 }  // namespace

@@ -27,10 +27,11 @@ class SerialPortTest : public ::testing::Test {
   }
   void TearDown() override { unsetenv("KYDOOR_COM1"); }
 
-  std::unique_ptr<Port> OpenCom1() {
+  std::unique_ptr<LineStream> OpenCom1() {
     OpenResult opened = SerialPort::Open(0);
-    EXPECT_NE(opened.port, nullptr) << opened.failure.reason;
-    return std::move(opened.port);
+    EXPECT_NE(opened.line, nullptr) << opened.failure.reason;
+    EXPECT_EQ(opened.failure.device, "COM1 (" + pty_.SlavePath() + ")");
+    return std::move(opened.line);
   }
 
   PtyPair pty_;
@@ -77,8 +78,10 @@ TEST_F(SerialPortTest, FlowControlIsSwitchedOnWhenAsked) {
   auto port = OpenCom1();
   ASSERT_NE(port, nullptr);
   EXPECT_EQ(pty_.SlaveSettings().c_iflag & (IXON | IXOFF), 0u);
-  port->EnableHardwareFlow(3072, 1024);
-  port->EnableSoftwareFlow(3072, 1024);
+  EXPECT_FALSE(port->EnableHardwareFlow());
+  EXPECT_FALSE(port->EnableSoftwareFlow());
+  // A pseudo-terminal has no modem lines: nothing to raise, nothing fails.
+  EXPECT_FALSE(port->SetModemLines(true, true));
   const termios now = pty_.SlaveSettings();
   EXPECT_EQ(now.c_iflag & (IXON | IXOFF), static_cast<tcflag_t>(IXON | IXOFF));
 }
@@ -89,15 +92,18 @@ TEST_F(SerialPortTest, AllByteValuesPassBothWaysUnchanged) {
   std::string all;
   for (int c = 0; c < 256; ++c) all.push_back(static_cast<char>(c));
 
-  for (char c : all) ASSERT_TRUE(port->Put(static_cast<uint8_t>(c)));
-  port->Pump(0);
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(all.data()), all.size());
+  EXPECT_EQ(port->Write(bytes).count, all.size());
   EXPECT_EQ(pty_.ReadFromDoor(all.size()), all);
 
   ASSERT_EQ(write(pty_.Master(), all.data(), all.size()), 256);
   std::string got;
-  for (int pumps = 0; pumps < 100 && got.size() < all.size(); ++pumps) {
-    port->Pump(20);
-    while (port->Ready()) got.push_back(static_cast<char>(port->Get()));
+  for (int waits = 0; waits < 100 && got.size() < all.size(); ++waits) {
+    EXPECT_FALSE(port->Wait(20, kWaitForInput));
+    uint8_t piece[512];
+    const LineIo io = port->Read(piece);
+    EXPECT_FALSE(io.error);
+    got.append(piece, piece + io.count);
   }
   EXPECT_EQ(got, all);
   EXPECT_TRUE(port->Carrier());
@@ -106,18 +112,19 @@ TEST_F(SerialPortTest, AllByteValuesPassBothWaysUnchanged) {
 TEST_F(SerialPortTest, HangUpOfTheOtherSideIsCarrierLoss) {
   auto port = OpenCom1();
   ASSERT_NE(port, nullptr);
-  port->Pump(0);
+  uint8_t piece[16];
+  EXPECT_EQ(port->Read(piece).count, 0u);
   EXPECT_TRUE(port->Carrier());
   pty_.CloseMaster();
-  port->Pump(0);
+  EXPECT_TRUE(port->Read(piece).error);
   EXPECT_FALSE(port->Carrier());
 }
 
 TEST_F(SerialPortTest, CloseGivesTheSettingsBackAsFound) {
   auto port = OpenCom1();
   ASSERT_NE(port, nullptr);
-  port->EnableHardwareFlow(3072, 1024);
-  port->EnableSoftwareFlow(3072, 1024);
+  EXPECT_FALSE(port->EnableHardwareFlow());
+  EXPECT_FALSE(port->EnableSoftwareFlow());
   port->Close();
   ExpectGivenBack(pty_.SlaveSettings(), found_);
   EXPECT_FALSE(port->Carrier());
@@ -127,7 +134,7 @@ TEST_F(SerialPortTest, CloseGivesTheSettingsBackAsFound) {
 TEST_F(SerialPortTest, ExitStepGivesBackEveryOpenPort) {
   auto port = OpenCom1();
   ASSERT_NE(port, nullptr);
-  CloseOpenPorts();
+  CloseOpenLines();
   ExpectGivenBack(pty_.SlaveSettings(), found_);
   EXPECT_FALSE(port->Carrier());
 }
@@ -143,7 +150,7 @@ TEST(SerialPortOpenTest, DeviceThatCannotBeOpenedIsNamedWithTheReason) {
   for (const Case& c : cases) {
     setenv("KYDOOR_COM2", c.path, 1);
     OpenResult opened = SerialPort::Open(1);
-    EXPECT_EQ(opened.port, nullptr);
+    EXPECT_EQ(opened.line, nullptr);
     EXPECT_EQ(opened.failure.device, std::string("COM2 (") + c.path + ")");
     EXPECT_EQ(opened.failure.reason, c.reason);
     EXPECT_EQ(opened.failure.status, 2900);

@@ -13,10 +13,12 @@
 #include <thread>
 #include <vector>
 
+#include "fakes/line_stub.h"
 #include "fakes/descriptor_pair.h"
 #include "fakes/pty_pair.h"
 #include "fakes/scratch_dir.h"
-#include "platform/line/telnet_port.h"
+#include "platform/line/hangup_signal.h"
+#include "platform/line/telnet_stream.h"
 
 namespace ky {
 namespace {
@@ -27,20 +29,32 @@ std::string AllBytes() {
   return all;
 }
 
-// Sends `bytes` through the port, pumping until they have left the queue.
-void SendAll(Port& port, const std::string& bytes) {
-  for (char c : bytes) {
-    while (!port.Put(static_cast<uint8_t>(c))) port.Pump(20);
+using testing::BytesOf;
+
+// Writes `bytes` to the line, waiting for room whenever it takes no more;
+// the count refused along the way.
+size_t SendAll(LineStream& line, const std::string& bytes) {
+  size_t sent = 0;
+  size_t refusals = 0;
+  for (int waits = 0; waits < 100000 && (sent < bytes.size() || line.Holding()) && line.Carrier(); ++waits) {
+    const size_t taken = line.Write(BytesOf(bytes).subspan(sent)).count;
+    sent += taken;
+    if (sent < bytes.size() || line.Holding()) {
+      ++refusals;
+      EXPECT_FALSE(line.Wait(20, kWaitForRoom));
+    }
   }
-  for (int pumps = 0; pumps < 100 && port.TransmitRoom() < Port::kTransmitBufferSize; ++pumps) port.Pump(20);
+  EXPECT_EQ(sent, bytes.size());
+  return refusals;
 }
 
-// Takes up to `count` received bytes, pumping with a bounded number of waits.
-std::string ReceiveUpTo(Port& port, size_t count) {
+// Takes up to `count` received bytes, with a bounded number of waits.
+std::string ReceiveUpTo(LineStream& line, size_t count) {
   std::string got;
-  for (int pumps = 0; pumps < 100 && got.size() < count && port.Carrier(); ++pumps) {
-    port.Pump(20);
-    while (port.Ready()) got.push_back(static_cast<char>(port.Get()));
+  for (int waits = 0; waits < 100 && got.size() < count && line.Carrier(); ++waits) {
+    (void)line.Wait(20, kWaitForInput);
+    uint8_t piece[1024];
+    got.append(piece, piece + line.Read(piece).count);
   }
   return got;
 }
@@ -59,18 +73,19 @@ std::string ReadPeer(int fd, size_t count) {
 class SocketLineTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    CatchHangupSignals();  // as the programs' main does: a closed peer is EPIPE, not SIGPIPE
     ASSERT_TRUE(board_.Valid());
     const std::string address = "fd:" + std::to_string(board_.Get());
     OpenResult opened = StreamLine::Open(address.c_str());
-    ASSERT_NE(opened.port, nullptr) << opened.failure.reason;
-    port_ = std::move(opened.port);
+    ASSERT_NE(opened.line, nullptr) << opened.failure.reason;
+    port_ = std::move(opened.line);
   }
   void TearDown() override { port_.reset(); }
 
   testing::DescriptorPair fds_ = testing::MakeSocketPair();
   Descriptor& board_ = fds_.first;   // the socket the board hands the door
   Descriptor& caller_ = fds_.second;
-  std::unique_ptr<Port> port_;
+  std::unique_ptr<LineStream> port_;
 };
 
 TEST_F(SocketLineTest, AllByteValuesPassBothWays) {
@@ -94,15 +109,17 @@ TEST_F(SocketLineTest, ReportsNoParityEightBitsAt19200) {
 TEST_F(SocketLineTest, EndOfInputIsCarrierLossAfterTheLastBytes) {
   ASSERT_EQ(write(caller_.Get(), "bye", 3), 3);
   caller_.Reset();
-  port_->Pump(0);
+  uint8_t into[16];
+  const LineIo last = port_->Read(into);  // what came before the end is still there
+  EXPECT_EQ(std::string(into, into + last.count), "bye");
+  EXPECT_TRUE(port_->Carrier());
+  EXPECT_EQ(port_->Read(into).error, LineEnded());
   EXPECT_FALSE(port_->Carrier());
-  EXPECT_EQ(port_->Get(), 'b');  // what came before the end is still there
 }
 
 TEST_F(SocketLineTest, WritingToAClosedPeerIsCarrierLoss) {
   shutdown(caller_.Get(), SHUT_RD);  // the peer takes nothing more: EPIPE, without SIGPIPE
-  port_->Put('x');
-  port_->Pump(0);
+  EXPECT_EQ(port_->Write(BytesOf("x")).error, std::errc::broken_pipe);
   EXPECT_FALSE(port_->Carrier());
 }
 
@@ -112,47 +129,76 @@ TEST_F(SocketLineTest, SlowPeerGetsEveryByteInOrder) {
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 7) % 256);
   std::string got;
   std::thread peer([&] { got = ReadPeer(caller_.Get(), big.size()); });
-  size_t refused = 0;
-  for (char c : big) {
-    while (!port_->Put(static_cast<uint8_t>(c))) {
-      ++refused;
-      port_->Pump(20);
-    }
-  }
-  while (port_->TransmitRoom() < Port::kTransmitBufferSize && port_->Carrier()) port_->Pump(20);
+  const size_t refused = SendAll(*port_, big);
   peer.join();
-  EXPECT_GT(refused, 0u);  // the queue did fill up
+  EXPECT_GT(refused, 0u);  // the socket did fill up
   EXPECT_TRUE(got == big) << "received " << got.size() << " of " << big.size();
 }
 
-// The line is read only when poll() says input waits: a pump or a wait on
+// The line is read only when poll() says input waits: a read or a wait on
 // a silent line makes no read() call at all.
 TEST_F(SocketLineTest, ReadsOnlyWhatPollReports) {
-  auto& line = dynamic_cast<DescriptorLine&>(*port_);
-  port_->Pump(0);
-  port_->Await(0, false);
+  auto& line = dynamic_cast<DescriptorStream&>(*port_);
+  EXPECT_FALSE(port_->Wait(0, kWaitForInput));
   uint8_t into[64];
-  EXPECT_EQ(port_->Take(into), 0u);
+  EXPECT_EQ(port_->Read(into).count, 0u);
   EXPECT_EQ(line.ReadCalls(), 0u);
   ASSERT_EQ(write(caller_.Get(), "k", 1), 1);
-  port_->Pump(1000);
-  EXPECT_EQ(port_->Get(), 'k');
+  EXPECT_FALSE(port_->Wait(1000, kWaitForInput));
+  EXPECT_EQ(port_->Read(into).count, 1u);
+  EXPECT_EQ(into[0], 'k');
   EXPECT_EQ(line.ReadCalls(), 1u);
+}
+
+// A wait for room sleeps in poll() for room alone, with the wait it was
+// given, even while input waits unread (a caller who typed ahead and
+// stopped reading): it neither returns at once nor spins on write().
+TEST_F(SocketLineTest, WaitForRoomSleepsInPollWhateverInputWaits) {
+  auto& line = dynamic_cast<DescriptorStream&>(*port_);
+  const std::string typed(8000, 'k');
+  ASSERT_EQ(write(caller_.Get(), typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  uint8_t into[16];
+  ASSERT_EQ(port_->Read(into).count, sizeof into);  // more waits: the line knows it
+  std::vector<uint8_t> big(4 << 20, 'x');
+  ASSERT_LT(port_->Write(big).count, big.size());  // the socket is full
+  struct Call {
+    short events;
+    int timeout_ms;
+  };
+  std::vector<Call> calls;
+  line.SetPoll([&](pollfd* descriptors, nfds_t count, int timeout_ms) {
+    for (nfds_t i = 0; i < count; ++i) {
+      if (descriptors[i].fd == board_.Get()) calls.push_back({descriptors[i].events, timeout_ms});
+    }
+    return 0;  // the time ran out
+  });
+  const uint64_t writes = line.WriteCalls();
+  EXPECT_FALSE(port_->Wait(50, kWaitForRoom));
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].events, POLLOUT);
+  EXPECT_EQ(calls[0].timeout_ms, 50);
+  EXPECT_EQ(line.WriteCalls(), writes);
+  // A wait for input returns at once: the input is at hand.
+  EXPECT_FALSE(port_->Wait(50, kWaitForInput));
+  EXPECT_EQ(calls.size(), 1u);
+  // One read() takes all that waits, however much that is.
+  std::vector<uint8_t> rest(65536);
+  EXPECT_EQ(port_->Read(rest).count, typed.size() - sizeof into);
 }
 
 // A transfer's bulk operations: a send writes until the socket refuses (a
 // second write() after the one that filled it), the rest stays with the
 // caller; one read() takes all that waits, and the peer's end shows right
 // behind its last bytes.
-TEST_F(SocketLineTest, BulkSendWritesUntilRefusedAndTakeReadsOnce) {
-  auto& line = dynamic_cast<DescriptorLine&>(*port_);
+TEST_F(SocketLineTest, WriteGoesOnUntilRefusedAndReadTakesAllAtOnce) {
+  auto& line = dynamic_cast<DescriptorStream&>(*port_);
   std::vector<uint8_t> big(4 << 20);
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7);
-  const size_t sent = port_->Send(big);
+  const size_t sent = port_->Write(big).count;
   EXPECT_GT(sent, 0u);
   EXPECT_LT(sent, big.size());
   EXPECT_EQ(line.WriteCalls(), 2u);
-  EXPECT_EQ(port_->Send(std::span(big).subspan(sent)), 0u);  // full: nothing taken
+  EXPECT_EQ(port_->Write(std::span(big).subspan(sent)).count, 0u);  // full: nothing taken
   EXPECT_EQ(line.WriteCalls(), 3u);
   EXPECT_EQ(ReadPeer(caller_.Get(), sent), std::string(big.begin(), big.begin() + static_cast<long>(sent)));
 
@@ -161,13 +207,24 @@ TEST_F(SocketLineTest, BulkSendWritesUntilRefusedAndTakeReadsOnce) {
   caller_.Reset();
   std::vector<uint8_t> into(65536);
   const uint64_t reads = line.ReadCalls();
-  port_->Await(1000, false);
-  EXPECT_EQ(port_->Take(into), upload.size());
+  EXPECT_FALSE(port_->Wait(1000, kWaitForInput));
+  EXPECT_EQ(port_->Read(into).count, upload.size());
   EXPECT_EQ(line.ReadCalls(), reads + 1);
   EXPECT_TRUE(port_->Carrier());
-  port_->Await(1000, false);
-  EXPECT_EQ(port_->Take(into), 0u);
+  EXPECT_FALSE(port_->Wait(1000, kWaitForInput));
+  EXPECT_EQ(port_->Read(into).count, 0u);
   EXPECT_FALSE(port_->Carrier());
+}
+
+// What the caller typed before a transfer is read and thrown away, so that
+// the keys (and cancels) typed at the menu never reach the engine.
+TEST_F(SocketLineTest, DiscardingTheInputDropsWhatWaits) {
+  const std::string typed = "\r\r" + std::string(8, '\x18');
+  ASSERT_EQ(write(caller_.Get(), typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  EXPECT_FALSE(port_->DiscardInput());
+  uint8_t into[16];
+  EXPECT_EQ(port_->Read(into).count, 0u);
+  EXPECT_TRUE(port_->Carrier());
 }
 
 // Where a pause lets a fast stream gather into larger reads: not on a
@@ -191,7 +248,7 @@ TEST(LineGatherTest, SocketReadsAfterThePauseTerminalWaitsForInput) {
   struct Case {
     const char* line;
     std::string input;
-    uint64_t reads;  // read() calls the Take after the pause makes
+    uint64_t reads;  // read() calls the Read after the pause makes
   };
   const Case cases[] = {
       {"socket", std::string(3000, 's'), 1},
@@ -206,11 +263,11 @@ TEST(LineGatherTest, SocketReadsAfterThePauseTerminalWaitsForInput) {
     const bool terminal = std::string(c.line) == "terminal";
     const std::string address = "fd:" + std::to_string(terminal ? pty.Slave() : sockets.first.Get());
     OpenResult opened = StreamLine::Open(address.c_str());
-    ASSERT_NE(opened.port, nullptr) << opened.failure.reason;
-    auto& line = dynamic_cast<DescriptorLine&>(*opened.port);
-    std::unique_ptr<Port> port = std::move(opened.port);
+    ASSERT_NE(opened.line, nullptr) << opened.failure.reason;
+    auto& line = dynamic_cast<DescriptorStream&>(*opened.line);
+    std::unique_ptr<LineStream> port = std::move(opened.line);
     if (std::string(c.line) == "telnet socket") {
-      port = std::make_unique<TelnetPort>(std::move(port), TelnetCodec::Start::kOn);
+      port = std::make_unique<TelnetStream>(std::move(port), TelnetCodec::Start::kOn);
     }
     if (!c.input.empty()) {
       ASSERT_EQ(write(sockets.second.Get(), c.input.data(), c.input.size()), static_cast<ssize_t>(c.input.size()));
@@ -218,19 +275,11 @@ TEST(LineGatherTest, SocketReadsAfterThePauseTerminalWaitsForInput) {
     const uint64_t reads = line.ReadCalls();
     port->Gather(100);
     std::vector<uint8_t> into(65536);
-    const size_t taken = port->Take(into);
+    const size_t taken = port->Read(into).count;
     EXPECT_EQ(std::string(into.begin(), into.begin() + static_cast<long>(taken)), c.input);
     EXPECT_EQ(line.ReadCalls() - reads, c.reads);
     EXPECT_TRUE(port->Carrier());
   }
-}
-
-// What the kit queued goes out before a transfer's bytes.
-TEST_F(SocketLineTest, QueuedBytesGoBeforeSentOnes) {
-  port_->Put('a');
-  const std::string rest = "bc";
-  EXPECT_EQ(port_->Send(std::span(reinterpret_cast<const uint8_t*>(rest.data()), rest.size())), 2u);
-  EXPECT_EQ(ReadPeer(caller_.Get(), 3), "abc");
 }
 
 TEST_F(SocketLineTest, CloseLeavesTheDescriptorBlockingAsFound) {
@@ -256,24 +305,25 @@ TEST(StreamLineTest, StandardStreamsOverPipes) {
   std::string received, sent;
   bool carrier_before_end = false, carrier_after_end = true, nonblocking_while_open = false;
   int flags_after_close = -1;
-  if (opened.port) {
+  if (opened.line) {
     nonblocking_while_open = (fcntl(STDIN_FILENO, F_GETFL) & O_NONBLOCK) != 0;
-    SendAll(*opened.port, all);
+    SendAll(*opened.line, all);
     sent = ReadPeer(from_door.first.Get(), all.size());
     (void)!write(to_door.second.Get(), all.data(), all.size());
-    received = ReceiveUpTo(*opened.port, all.size());
-    carrier_before_end = opened.port->Carrier();
+    received = ReceiveUpTo(*opened.line, all.size());
+    carrier_before_end = opened.line->Carrier();
     to_door.second.Reset();
-    opened.port->Pump(0);
-    carrier_after_end = opened.port->Carrier();
-    opened.port->Close();
+    uint8_t into[16];
+    (void)opened.line->Read(into);
+    carrier_after_end = opened.line->Carrier();
+    opened.line->Close();
     flags_after_close = fcntl(STDIN_FILENO, F_GETFL);
   }
 
   dup2(saved_in.Get(), STDIN_FILENO);
   dup2(saved_out.Get(), STDOUT_FILENO);
-  ASSERT_NE(opened.port, nullptr) << opened.failure.reason;
-  EXPECT_EQ(opened.port->ReadSettings().speed, 19200u);
+  ASSERT_NE(opened.line, nullptr) << opened.failure.reason;
+  EXPECT_EQ(opened.line->ReadSettings().speed, 19200u);
   EXPECT_TRUE(nonblocking_while_open);
   EXPECT_EQ(sent, all);
   EXPECT_EQ(received, all);
@@ -293,15 +343,15 @@ TEST(StreamLineTest, TerminalIsRawWhileOpenAndGivenBackAfter) {
 
   const std::string address = "fd:" + std::to_string(pty.Slave());
   OpenResult opened = StreamLine::Open(address.c_str());
-  ASSERT_NE(opened.port, nullptr) << opened.failure.reason;
-  EXPECT_EQ(opened.port->ReadSettings().speed, 9600u);
+  ASSERT_NE(opened.line, nullptr) << opened.failure.reason;
+  EXPECT_EQ(opened.line->ReadSettings().speed, 9600u);
   EXPECT_EQ(pty.SlaveSettings().c_lflag & (ICANON | ECHO), 0u);
 
   const std::string all = AllBytes();
-  SendAll(*opened.port, all);
+  SendAll(*opened.line, all);
   EXPECT_EQ(pty.ReadFromDoor(all.size()), all);  // no CR added to LF
 
-  opened.port->Close();
+  opened.line->Close();
   const termios back = pty.SlaveSettings();
   EXPECT_EQ(back.c_lflag, found.c_lflag);
   EXPECT_EQ(back.c_iflag, found.c_iflag);
@@ -313,13 +363,13 @@ TEST(StreamLineTest, TerminalIsRawWhileOpenAndGivenBackAfter) {
 // and moves a few bytes each way.
 void TalkToTheBoard(const std::string& line, int listener) {
   OpenResult opened = StreamLine::Open(line.c_str());
-  ASSERT_NE(opened.port, nullptr) << opened.failure.reason;
+  ASSERT_NE(opened.line, nullptr) << opened.failure.reason;
   Descriptor board(accept(listener, nullptr, nullptr));
   ASSERT_TRUE(board.Valid());
-  SendAll(*opened.port, "hello");
+  SendAll(*opened.line, "hello");
   EXPECT_EQ(ReadPeer(board.Get(), 5), "hello");
   ASSERT_EQ(write(board.Get(), "ok", 2), 2);
-  EXPECT_EQ(ReceiveUpTo(*opened.port, 2), "ok");
+  EXPECT_EQ(ReceiveUpTo(*opened.line, 2), "ok");
 }
 
 TEST(StreamLineTest, ConnectsToTheBoardOverTcp) {
@@ -338,7 +388,7 @@ TEST(StreamLineTest, ConnectsToTheBoardOverTcp) {
 
   // The listener is gone now: nobody answers on that port.
   OpenResult refused = StreamLine::Open(line.c_str());
-  EXPECT_EQ(refused.port, nullptr);
+  EXPECT_EQ(refused.line, nullptr);
   EXPECT_EQ(refused.failure.reason, "Connection refused");
   EXPECT_EQ(refused.failure.device, "KYDOOR_LINE=" + line);
 }
@@ -365,7 +415,7 @@ TEST(StreamLineTest, ConnectsToTheBoardsUnixSocket) {
   };
   for (const Case& c : refused) {
     const OpenResult failed = StreamLine::Open(c.line.c_str());
-    EXPECT_EQ(failed.port, nullptr);
+    EXPECT_EQ(failed.line, nullptr);
     EXPECT_EQ(failed.failure.reason, c.reason);
     EXPECT_EQ(failed.failure.device, "KYDOOR_LINE=" + c.line);
   }
@@ -382,7 +432,7 @@ TEST(StreamLineTest, LineThatCannotBeOpenedIsNamedWithTheReason) {
   };
   for (const Case& c : cases) {
     OpenResult opened = StreamLine::Open(c.line);
-    EXPECT_EQ(opened.port, nullptr) << c.line;
+    EXPECT_EQ(opened.line, nullptr) << c.line;
     EXPECT_EQ(opened.failure.device, std::string("KYDOOR_LINE=") + c.line);
     EXPECT_EQ(opened.failure.reason, c.reason);
     EXPECT_EQ(opened.failure.status, 2900);
