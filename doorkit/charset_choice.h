@@ -14,8 +14,9 @@ namespace ky {
 std::optional<CallerCharset> FixedCharset(const char* setting);
 
 // Sets the caller's character set: the fixed one, or what the terminal
-// answers to the probe (charset_probe.h) within ProbeWaitTicks; what the
-// caller typed meanwhile stays typed. Nothing in local mode. Returns the
+// answers to the probe (charset_probe.h) within ProbeWaitTicks, however
+// much the caller sends meanwhile, or sooner on a hang-up; what the caller
+// typed meanwhile stays typed. Nothing in local mode. Returns the
 // sysop's line that says which set it is and why.
 std::string ChooseCallerCharset(Kit& kit, const char* setting);
 

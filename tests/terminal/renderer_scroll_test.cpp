@@ -1,7 +1,9 @@
 // The renderer's frames read back through a terminal emulator: whatever the
 // terminal can do (a scrolling region, insert and delete line, or neither),
 // the terminal ends up showing the model, and a scroll of the door's window
-// costs a scroll rather than the window's rows again.
+// costs a scroll rather than the window's rows again. The status line below
+// the window is left alone; a terminal nobody reads holds nothing up and
+// catches up whole.
 #include <gtest/gtest.h>
 
 #include <functional>

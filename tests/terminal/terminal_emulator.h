@@ -1,10 +1,10 @@
 #pragma once
 // A small terminal emulator for tests: what an xterm-like, ANSI or VT52
-// terminal shows after the bytes a renderer sent it. It knows the sequences
-// terminfo gives for those terminals (cursor addressing and moves,
-// scrolling region, scroll, insert and delete line, erase in display and in
-// line, SGR with the terminal's own colours as -1, cursor visibility) and
-// decodes UTF-8.
+// terminal shows after the bytes a renderer (or the door, to a caller) sent
+// it. It knows the sequences terminfo gives for those terminals (cursor
+// addressing and moves, scrolling region, scroll, insert and delete line,
+// erase in display and in line, SGR with the terminal's own colours as -1,
+// cursor visibility) and decodes UTF-8.
 // Which rows received glyphs and which rows moved is recorded, to show what
 // a frame touched.
 #include <cstdint>
