@@ -10,6 +10,7 @@
 // sequences, the PC's glyphs as their characters.
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "doorkit/caller_info.h"
 #include "doorkit/local_screen.h"
@@ -33,6 +34,12 @@ class LocalLog final : public LocalScreen {
 // Where the door's own lines are copied: the standard output, unless a
 // terminal shows them or the standard streams are the caller's; else null.
 std::FILE* LocalLinesCopy(const CallerPlace& place, bool has_terminal);
+
+// Writes the lines kept while a terminal showed them once it is given back,
+// to `fd` (the standard output): as much as it takes within `patience_ms`.
+// A terminal nobody reads (a board's pseudo-terminal left unread) would
+// otherwise hold the door's end for ever.
+void WriteKeptLines(int fd, std::string_view text, int patience_ms);
 
 // Where a run-time error line goes: never to the caller's standard streams.
 std::FILE* RuntimeErrorStream(const CallerPlace& place);

@@ -1,5 +1,7 @@
 // KYDOOR: the Kyran Stars game door. Started by the board for one caller
 // with the drop file's options; shows the game menu until the caller quits.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -59,13 +61,13 @@ std::string GameText(ky::Door& door) {
 
 // The door's own lines, printed after the terminal is given back.
 struct KeptLines {
+  // A terminal that takes nothing for this long is not read.
+  static constexpr int kPatienceMs = 500;
   std::string text;
   bool print = false;
   ~KeptLines() {
-    if (!print) return;
     // Best effort: a closed or full standard output has nobody to tell, and must not stop the program.
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    if (print) ky::WriteKeptLines(STDOUT_FILENO, text, kPatienceMs);
   }
 };
 

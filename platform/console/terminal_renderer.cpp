@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <term.h>
 #include <termios.h>
@@ -172,6 +173,12 @@ void ArmEmergencyRestore(int output_fd, int input_fd, const termios* modes) {
 
 void CloseAtExit() {
   if (g_open_renderer != nullptr) g_open_renderer->Close();
+}
+
+// Whether the terminal takes bytes now without waiting.
+bool TakesBytes(int fd) {
+  pollfd ready{fd, POLLOUT, 0};
+  return poll(&ready, 1, 0) == 1 && (ready.revents & POLLOUT) != 0;
 }
 
 // The terminal opened anew for frames, so that writing them never waits
@@ -519,6 +526,15 @@ const char* TerminalRenderer::KeyName(wint_t key_code) {
   return keyname(static_cast<int>(key_code));
 }
 
+// A terminal that nobody reads (a board's pseudo-terminal left unread) would
+// hold curses' own last writes, which wait, for ever: curses then writes
+// nowhere, and the modes found at the start are put back without waiting.
+void TerminalRenderer::SilenceCurses() {
+  const Descriptor nowhere(open("/dev/null", O_WRONLY | O_CLOEXEC));
+  if (nowhere.Valid()) dup2(nowhere.Get(), output_fd_);  // curses' own copy of the terminal
+  if (g_restore.have_modes) tcsetattr(input_fd_, TCSANOW, &g_restore.modes);
+}
+
 void TerminalRenderer::Close() {
   if (!Active()) return;
   g_restore.armed = false;
@@ -528,6 +544,7 @@ void TerminalRenderer::Close() {
   Emit(caps_.sgr0);
   Emit(caps_.cnorm);
   Send();
+  if (!unsent_.empty() || !TakesBytes(frame_fd_.Get())) SilenceCurses();
   endwin();
   delscreen(screen_);
   screen_ = nullptr;

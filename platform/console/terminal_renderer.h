@@ -138,6 +138,7 @@ class TerminalRenderer {
   // Sends the frame composed, or as much of it as the terminal takes now.
   void Send();
   void SendUnsent();
+  void SilenceCurses();
 
   const ScreenModel& model_;
   SCREEN* screen_ = nullptr;

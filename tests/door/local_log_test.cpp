@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <string>
+
+#include "fakes/descriptor_pair.h"
 #include "fakes/recording_screen.h"
 
 namespace ky {
@@ -52,6 +57,34 @@ TEST(LocalLog, WritesTheScreenKeepsAndCopies) {
   EXPECT_EQ(std::string(buffer), kept);
   std::fclose(copy);
   EXPECT_NE(screen.Text().find("Starting up..."), std::string::npos);
+}
+
+TEST(LocalLog, KeptLinesGoAsFarAsTheTerminalTakesThem) {
+  const std::string lines = "Starting up...\nSuccessfully ended communications handler, reloading BBS up\n";
+  std::string many;
+  while (many.size() < 6000) many += lines;
+  struct Case {
+    const char* what;
+    size_t room;  // free bytes of the one-page pipe nobody reads
+    std::string text;
+    std::string arrived;
+  } cases[] = {
+      {"room for all", 4096, lines, lines},
+      {"more than it holds", 4096, many, many.substr(0, 4096)},
+      {"full", 0, lines, ""},
+  };
+  for (const Case& c : cases) {
+    testing::DescriptorPair pipe = testing::MakePipe();
+    ASSERT_GE(fcntl(pipe.second.Get(), F_SETPIPE_SZ, 4096), 4096);
+    const std::string fill(4096 - c.room, 'x');
+    ASSERT_EQ(write(pipe.second.Get(), fill.data(), fill.size()), static_cast<ssize_t>(fill.size()));
+    WriteKeptLines(pipe.second.Get(), c.text, 0);  // returns at once, whatever the terminal takes
+    fcntl(pipe.first.Get(), F_SETFL, O_NONBLOCK);
+    std::string drawn;
+    char buffer[8192];
+    for (ssize_t n; (n = read(pipe.first.Get(), buffer, sizeof buffer)) > 0;) drawn.append(buffer, n);
+    EXPECT_EQ(drawn.substr(fill.size()), c.arrived) << c.what;
+  }
 }
 
 }  // namespace

@@ -36,6 +36,12 @@ class PipeTerminal {
     return drawn;
   }
   TerminalRenderer& renderer() { return *renderer_; }
+  // Fills the pipe the frames go through until only `room` bytes are free
+  // (of a pipe limited to one page by LimitOutput).
+  void Refill(int room) {
+    const std::string fill(4096 - room, 'x');
+    EXPECT_EQ(write(output_.second.Get(), fill.data(), fill.size()), static_cast<ssize_t>(fill.size()));
+  }
   // Makes the pipe the frames go through hold no more than `bytes`.
   void LimitOutput(int bytes) { EXPECT_GE(fcntl(output_.second.Get(), F_SETPIPE_SZ, bytes), bytes); }
 

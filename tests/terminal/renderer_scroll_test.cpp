@@ -180,5 +180,20 @@ TEST(RendererScroll, ATerminalNobodyReadsHoldsNothingUpAndCatchesUpWhole) {
   EXPECT_EQ(screen.Differences(), "");
 }
 
+TEST(RendererScroll, ClosingOnATerminalNobodyReadsNeverWaits) {
+  // The door ends while the sysop's terminal holds what it was sent, full or
+  // with only a little room: curses' own last writes must not wait for it.
+  for (const int room : {0, 24}) {
+    DoorScreen screen("xterm", true);
+    screen.pipe().LimitOutput(4096);
+    screen.PrintLines(23);
+    screen.FrameUnread();
+    screen.CatchUp();
+    screen.pipe().Refill(room);
+    screen.pipe().renderer().Close();
+    EXPECT_FALSE(screen.pipe().renderer().Active()) << room;
+  }
+}
+
 }  // namespace
 }  // namespace ky
