@@ -10,6 +10,7 @@ packages=(
   lrzsz tmux socat python3 strace               # peers of the end-to-end tests; counting system calls
   zssh inetutils-telnet                         # ztelnet, a telnet client with Zmodem, as a caller's program
   systemd                                       # systemd-socket-activate: the guide's socket units, tested
+  openssh-server openssh-client                 # the guide's SSH service, tested on a loopback port
   man-db groff-base                             # checking the manual pages
   dosbox nasm                                   # the guide's DOS wrapper under NITEJOB, on DOS programs assembled in the test
   xvfb xauth xdotool                            # an X server of the tests' own: DOSBox's window, a caller's xterm
