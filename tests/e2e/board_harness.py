@@ -76,8 +76,9 @@ def sbbs_dorinfo(user, handle):
 def sbbs_door32(line_type):
     def write(user, handle):
         board = "Synchronet BBS for Linux  Version 3.21a"
+        seconds_left = user.minutes * 60
         return {"DOOR32.SYS": lines(door32_lines(line_type, handle, "19200", board, user.name, user.alias,
-                                                 user.minutes * 60 // 60, user.node), "\n")}
+                                                 seconds_left // 60, user.node), "\n")}
     return write
 
 
@@ -114,6 +115,7 @@ def magicka_files(user, handle):
     socket, dorinfo1.def and door.sys."""
     return {"door32.sys": lines(door32_lines(2, handle, "38400", "Magicka 0.14", user.name, user.alias,
                                              user.minutes, user.node), "\r\n"),
+            "dorinfo1.def": lines(dorinfo_lines("COM1", user.first, user.last, user.minutes, "Magicka BBS"), "\r\n"),
             "door.sys": lines(door_sys_lines("COM1:", "38400", user, user.name, user.minutes * 60, user.minutes),
                               "\r\n")}
 
@@ -235,8 +237,10 @@ class Relay(threading.Thread):
             return
         finally:
             caller.close()
-            if door is not None:
-                os.close(door) if isinstance(door, int) else door.close()
+            if isinstance(door, int):
+                os.close(door)
+            elif door is not None:
+                door.close()
 
     @staticmethod
     def read(side):
@@ -274,8 +278,9 @@ class Mode:
     to_caller, from_caller: the relay's changes on the way (None: the caller's
       own connection, nothing between).
     telnet_board: the board's telnet server negotiates with the caller.
-    needs_detection: the setting the door needs today on this line is one the
-      telnet detection at start-up will make unneeded.
+    needs_detection: the command sets KYDOOR_TELNET by hand for a line whose
+      telnet the door cannot tell by itself: a door that asks the caller's
+      program at start-up needs no setting here.
     transfers: whether Zmodem can cross the relay at all.
     """
     name: str
@@ -351,8 +356,12 @@ MODES = [
     Mode("wwiv-sock-unix", board="WWIV", launch="bash", start="unix",
          command="cd /srv/kyran && KYDOOR_LINE=unix:%Z exec /usr/local/bin/kydoor /F /D%I", drop_files=wwiv_door_sys,
          to_caller=doubled_255, from_caller=TelnetServerInput),
+    Mode("wwiv-sock-port", board="WWIV", launch="bash", start="tcp",
+         command="cd /srv/kyran && KYDOOR_LINE=tcp:127.0.0.1:%Z exec /usr/local/bin/kydoor /F /D%I",
+         drop_files=wwiv_door_sys, to_caller=doubled_255, from_caller=TelnetServerInput),
     Mode("magicka-stdio", board="Magicka", launch="script", start="pty-cooked",
-         command="cd /srv/kyran || exit 1\nKYDOOR_ZMODEM_ESCAPE=on exec /usr/local/bin/kydoor /F \"/D/srv/magicka/node$1\"\n",
+         command="cd /srv/kyran || exit 1\n"
+                 "KYDOOR_ZMODEM_ESCAPE=on exec /usr/local/bin/kydoor /F \"/D/srv/magicka/node$1\"\n",
          drop_files=magicka_files, to_caller=doubled_255, from_caller=MagickaInput, stderr="log"),
     Mode("magicka-socket", board="Magicka", launch="script", start="socket",
          command="cd /srv/kyran || exit 1\nexec /usr/local/bin/kydoor \"/3/srv/magicka/node$1\"\n",

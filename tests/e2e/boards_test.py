@@ -11,6 +11,7 @@ import shlex
 import shutil
 import socket
 import subprocess
+import sys
 import tempfile
 import textwrap
 import time
@@ -98,14 +99,14 @@ class Case:
         menu = caller.expect(MENU_PROMPT)
         # A minute may have passed since the door started.
         shown = caller.received[-len(MENU_PROMPT) - 40:]
-        if not any(b"(\x1b[31m%d \x1b[33mmin. left)" % m in shown for m in (mode.shown_minutes, mode.shown_minutes - 1)):
+        if not any(b"(\x1b[31m%d \x1b[33mmin. left)" % m in shown for m in (mode.shown_minutes,
+                                                                             mode.shown_minutes - 1)):
             self.fail("the menu does not show %d minutes: %r" % (mode.shown_minutes, menu[-200:]))
         caller.type(b"L\r")
         listing = caller.answer(LIST_PROMPT, b"2\r")
         listing = caller.answer(LIST_PROMPT, b"q\r")
-        shown = mode.shown_name.encode("cp437")
-        if shown not in listing and b"NO ALIAS YET" not in listing:
-            self.fail("game 2's list shows no player: %r" % listing[-600:])
+        if b"Game 2 " not in listing or mode.shown_name.encode("cp437") not in listing:
+            self.fail("game 2's list does not show the caller: %r" % listing[-600:])
         caller.expect(MENU_PROMPT)
 
     def download_and_upload(self, caller):
@@ -166,9 +167,9 @@ class SshCase(Case):
         with open(os.path.join(board, "sshd_config"), "w") as f:
             f.write("".join("%s %s\n" % item for item in settings.items()))
         os.makedirs("/run/sshd", exist_ok=True)  # sshd's own empty folder for its unprivileged part
-        sshd = subprocess.Popen([SSHD, "-D", "-e", "-f", os.path.join(board, "sshd_config")],
-                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                stderr=open(os.path.join(board, "sshd.log"), "wb"))
+        with open(os.path.join(board, "sshd.log"), "wb") as log:
+            sshd = subprocess.Popen([SSHD, "-D", "-e", "-f", os.path.join(board, "sshd_config")],
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=log)
         try:
             self.call(board, port)
         finally:
@@ -206,8 +207,11 @@ class BoardsTest(unittest.TestCase):
         with ThreadPoolExecutor(max_workers=int(os.environ.get("KY_BOARD_THREADS", "6"))) as pool:
             outcomes = [(case, pool.submit(case.visit)) for case in cases]
         for case, outcome in outcomes:
+            error = outcome.exception()
+            print("%-30s %-6s%s" % (case.mode.name, "passed" if error is None else "FAILED",
+                                    "  (telnet set by hand)" if case.mode.needs_detection else ""),
+                  file=sys.stderr)
             with self.subTest(case.mode.name):
-                error = outcome.exception()
                 if error is not None:
                     raise error
 
