@@ -19,7 +19,9 @@ import threading
 import tty
 from dataclasses import dataclass, field
 
-IAC, SB, SE, WILL, DO = 255, 250, 240, 251, 253
+from zmodem_test import TelnetClient, line_feeds_to_cr_lf
+
+IAC, WILL, DO = 255, 251, 253
 BINARY, ECHO, SGA = 0, 1, 3
 # What a board's telnet server sends a caller as it answers: it echoes, and
 # moves bytes in binary both ways.
@@ -126,32 +128,9 @@ def mystic_door32(user, handle):
 
 
 # --- relays -----------------------------------------------------------------------
-class TelnetServerInput:
-    """A board's telnet server reading the caller in binary mode: commands
-    and subnegotiations out, a doubled 255 once."""
-
-    def __init__(self):
-        self.state = "data"
-
-    def __call__(self, data):
-        out = bytearray()
-        for byte in data:
-            if self.state == "data":
-                if byte == IAC:
-                    self.state = "iac"
-                else:
-                    out.append(byte)
-            elif self.state == "iac":
-                if byte == IAC:
-                    out.append(IAC)
-                self.state = "sb" if byte == SB else "option" if byte in range(WILL, IAC) else "data"
-            elif self.state == "option":
-                self.state = "data"
-            elif self.state == "sb":
-                self.state = "sbiac" if byte == IAC else "sb"
-            else:  # sbiac
-                self.state = "data" if byte == SE else "sb"
-        return bytes(out)
+# A board's telnet server reading the caller in binary mode takes commands,
+# subnegotiations and a doubled 255 out as a telnet client does.
+TelnetServerInput = TelnetClient
 
 
 class WwivTextInput:
@@ -173,7 +152,7 @@ class WwivTextInput:
         return bytes(out)
 
 
-class MagickaInput(TelnetServerInput):
+class MagickaInput(TelnetClient):
     """Magicka's pump of a standard-I/O door: LF and NUL dropped, then telnet
     taken out."""
 
@@ -191,11 +170,7 @@ def doubled_255(data):
 
 def crlf_doubled_255(data):
     """ENiGMA's relay for a CP437 terminal: cp437 in and out, every LF as CR LF, 255 doubled."""
-    return doubled_255(data.replace(b"\n", b"\r\n"))
-
-
-def crlf(data):
-    return data.replace(b"\n", b"\r\n")
+    return doubled_255(line_feeds_to_cr_lf(data))
 
 
 def cp437_to_utf8(data):
@@ -204,7 +179,7 @@ def cp437_to_utf8(data):
 
 def crlf_utf8_doubled_255(data):
     """ENiGMA's relay for a UTF-8 terminal."""
-    return doubled_255(cp437_to_utf8(data.replace(b"\n", b"\r\n")))
+    return doubled_255(cp437_to_utf8(line_feeds_to_cr_lf(data)))
 
 
 class Relay(threading.Thread):
@@ -341,7 +316,7 @@ MODES = [
          to_caller=untouched, from_caller=untouched, telnet_board=False, needs_detection=True, window=(80, 25)),
     Mode("wwiv-stdio-text", board="WWIV", launch="bash", start="pty-cooked",
          command="cd /srv/kyran && KYDOOR_ZMODEM_ESCAPE=on exec /usr/local/bin/kydoor /F /D%I",
-         drop_files=wwiv_door_sys, to_caller=crlf, from_caller=WwivTextInput, window=(80, 25),
+         drop_files=wwiv_door_sys, to_caller=line_feeds_to_cr_lf, from_caller=WwivTextInput, window=(80, 25),
          uploader=("kyzm", "--escape-all", "send", "orders.trn")),
     Mode("wwiv-socket-door32", board="WWIV", launch="bash", start="socket",
          command="cd /srv/kyran && KYDOOR_TELNET=on exec /usr/local/bin/kydoor /F /3%I", drop_files=wwiv_door32(None),
