@@ -71,8 +71,10 @@ def sbbs_door_sys(user, handle):
 
 
 def sbbs_dorinfo(user, handle):
-    return {"DORINFO%d.DEF" % user.node: lines(dorinfo_lines("COM1", user.first.upper(), user.last.upper(),
-                                                               user.minutes), "\n")}
+    """DORINFOx.DEF: x the node number, a letter from node 10 on (A for 10)."""
+    node = str(user.node) if user.node < 10 else chr(ord("A") + user.node - 10)
+    return {"DORINFO%s.DEF" % node: lines(dorinfo_lines("COM1", user.first.upper(), user.last.upper(),
+                                                        user.minutes), "\n")}
 
 
 def sbbs_door32(line_type):
@@ -241,7 +243,8 @@ class Mode:
     launch: how the board runs `command`: "exec" (split into words and run),
       "bash" or "sh" (a shell command line), "script" (`command` is the body of
       a script the board runs with the node number and the socket's
-      descriptor). Placeholders of the board's own syntax (%n, {dropFileDir},
+      descriptor; with `script`, "exec" runs that script's body put where
+      the command's first word says). Placeholders of the board's own syntax (%n, {dropFileDir},
       %I, ...) are filled in by the harness.
     start: where the door's line is: "pty-raw" or "pty-cooked" (its standard
       streams, with the door as session leader), "socket" (a descriptor of its
@@ -278,6 +281,7 @@ class Mode:
     window: tuple = (80, 24)
     utf8_caller: bool = False
     uploader: tuple = ("sz", "-q", "orders.trn")  # the caller's program for U
+    script: str = ""  # the body of the script the command runs, when it runs one of the guide's
 
 
 SBBS_STDIO = dict(board="Synchronet", launch="exec", start="pty-raw", to_caller=doubled_255,
@@ -285,11 +289,19 @@ SBBS_STDIO = dict(board="Synchronet", launch="exec", start="pty-raw", to_caller=
 ENIGMA = dict(board="ENiGMA½", launch="exec", start="pty-cooked", to_caller=crlf_doubled_255,
               from_caller=TelnetServerInput, environment={"KYDOOR_ZMODEM_ESCAPE": "on", "KYDOOR_CHARSET": "cp437"})
 UNLIMITED = User(minutes=32767)
+# Synchronet names DORINFOx.DEF after the node, with letters from node 10 on,
+# and has no placeholder for that character.
+SBBS_DORINFO = """node=$1
+if [ "$node" -gt 9 ]; then node=$(printf "\\\\$(printf %03o $((55 + node)))"); fi
+exec /usr/local/bin/kydoor /F "/R$node$2"
+"""
 
 MODES = [
     Mode("sbbs-stdio-door.sys", command="/usr/local/bin/kydoor /F /D%n", drop_files=sbbs_door_sys, **SBBS_STDIO),
-    Mode("sbbs-stdio-dorinfo", command="/usr/local/bin/kydoor /F /R1%n", drop_files=sbbs_dorinfo,
-         shown_name="ANN EXAMPLE", **SBBS_STDIO),
+    Mode("sbbs-stdio-dorinfo", command="/srv/kyran/sbbs-dorinfo.sh %# %n", script=SBBS_DORINFO,
+         drop_files=sbbs_dorinfo, shown_name="ANN EXAMPLE", **SBBS_STDIO),
+    Mode("sbbs-stdio-dorinfo-node10", command="/srv/kyran/sbbs-dorinfo.sh %# %n", script=SBBS_DORINFO,
+         drop_files=sbbs_dorinfo, shown_name="ANN EXAMPLE", user=User(node=10), **SBBS_STDIO),
     Mode("sbbs-stdio-door32", command="/usr/local/bin/kydoor /F /3%n", drop_files=sbbs_door32(0), **SBBS_STDIO),
     Mode("sbbs-socket-door32", board="Synchronet", launch="exec", start="socket", passthru=True,
          command="/usr/bin/env KYDOOR_TELNET=off /usr/local/bin/kydoor /3%n", drop_files=sbbs_door32(2),
@@ -474,13 +486,12 @@ class BoardRun:
         cwd = self.game
         if mode.launch == "exec":
             argv = shlex.split(command)
+            if mode.script:
+                self.write_script(argv[0], mode.script)
         elif mode.launch in ("bash", "sh"):
             argv, cwd = ["/bin/" + mode.launch, "-c", command], self.node_dir
         else:
-            script = os.path.join(self.board, "door.sh")
-            with open(script, "w") as f:
-                f.write("#!/bin/sh\n" + command)
-            os.chmod(script, 0o755)
+            script = self.write_script(os.path.join(self.board, "door.sh"), command)
             argv, cwd = [script, str(mode.user.node), str(door_fd)], self.board
         log = open(os.path.join(self.board, "board.log"), "ab")
         self.closers.append(log.close)
@@ -497,6 +508,12 @@ class BoardRun:
             close()
         self.closers = []
         return process
+
+    def write_script(self, path, body):
+        with open(path, "w") as f:
+            f.write("#!/bin/sh\n" + self.in_place(body, {}))
+        os.chmod(path, 0o755)
+        return path
 
     def left_running(self):
         """Whether anything of the door's session or process group still runs."""

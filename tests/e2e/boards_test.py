@@ -225,7 +225,8 @@ class BoardsTest(unittest.TestCase):
         for mode in MODES:
             with self.subTest(mode.name):
                 if mode.board != "ENiGMA½":
-                    self.assertTrue(mode.command in guide or any(mode.command in s for s in scripts), mode.command)
+                    for text in (mode.command, mode.script):
+                        self.assertTrue(text in guide or any(text in s for s in scripts), text)
                     self.assertEqual(mode.environment, {})
                     continue
                 command, *arguments = shlex.split(mode.command)
