@@ -180,9 +180,7 @@ class NitejobDosTest(NitejobBoard):
         self.dos_program("HOST.EXE", ASKS)
         os.mkdir(self.path("tmp"))
         env = dict(os.environ, DISPLAY=display, TMPDIR=self.path("tmp"))
-        by_hand = subprocess.Popen(["./host.exe", "--show", "GAME1"], cwd=self.dir, env=env, stderr=subprocess.PIPE)
-        self.addCleanup(lambda: by_hand.poll() is None and by_hand.kill())
-        wait_until(self, lambda: os.path.exists(self.path("ASKED.TXT")), 30, "the DOS program never asked")
+        by_hand = self.show_until_asked(env)
         window = subprocess.run(["xdotool", "search", "--sync", "--name", "DOSBox"], env=env, capture_output=True,
                                 timeout=20).stdout.split()[0]
         subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, check=True, timeout=20)
@@ -197,6 +195,28 @@ class NitejobDosTest(NitejobBoard):
         self.assertEqual(by_hand.wait(timeout=30), ord("y"))
         self.assertEqual(by_hand.stderr.read(), b"")
         by_hand.stderr.close()
+
+    def show_until_asked(self, env):
+        """The wrapper with --show, running until the DOS program has asked.
+        DOSBox in a window on a loaded machine now and then never gets its
+        program going: it is then started once more, and what DOSBox logged
+        goes into the failure."""
+        asked = self.path("ASKED.TXT")
+        for _ in range(2):
+            by_hand = subprocess.Popen(["./host.exe", "--show", "GAME1"], cwd=self.dir, env=env,
+                                       stderr=subprocess.PIPE, start_new_session=True)
+            end = time.monotonic() + 30
+            while not os.path.exists(asked) and time.monotonic() < end:
+                time.sleep(0.05)
+            if os.path.exists(asked):
+                self.addCleanup(lambda: by_hand.poll() is None and os.killpg(by_hand.pid, signal.SIGKILL))
+                return by_hand
+            os.killpg(by_hand.pid, signal.SIGKILL)
+            by_hand.wait()
+            by_hand.stderr.close()
+        logs = [os.path.join(top, name) for top, _, names in os.walk(self.path("tmp")) for name in names
+                if name == "dosbox.log"]
+        self.fail("the DOS program never asked; DOSBox logged: %r" % [open(log, "rb").read()[-2000:] for log in logs])
 
     def x_server(self):
         """A display of its own (Xvfb) for this test: its DISPLAY."""
