@@ -140,6 +140,11 @@ int AttachToNode(const std::string& node, const Deadline& connecting, std::strin
     return 1;
   }
   if (!SendAll(fd, EncodeFrame(FrameType::kHello, EncodeMonitorHello({kMonitorProtocolVersion, MonitorRole::kAttach})))) {
+    // A node that will not have us may close before our hello is through.
+    if (errno == EPIPE || errno == ECONNRESET) {
+      ending = NotYoursToWatch();
+      return kNotYoursToWatch;
+    }
     ending = "kymon: node " + node + " refused the connection";
     return 1;
   }

@@ -148,7 +148,7 @@ class MonitorTest(MonitorSession):
         self.assertIn("are not yours to watch: ask the sysop", listing.stderr.decode())
         attach = subprocess.run(STRANGER + [KYMON, "-C", self.dir, "1"], stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, timeout=DEADLINE)
-        self.assertEqual(attach.returncode, 3)
+        self.assertEqual(attach.returncode, 3, attach.stderr)
         self.assertIn("are not yours to watch: ask the sysop", attach.stderr.decode())
         self.assertIsNone(door.poll())
         self.quit(caller)
