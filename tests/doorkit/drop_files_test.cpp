@@ -105,8 +105,7 @@ TEST(TextDropFiles, TimeLeftIsAdjustedAndCapped) {
       default: file = ChainTxt({{16, c.field}}); break;
     }
     const auto fields = ParseDropFile(c.kind, file);
-    SCOPED_TRACE(int(c.kind));
-    SCOPED_TRACE(c.field);
+    SCOPED_TRACE(std::to_string(int(c.kind)) + ": " + c.field);
     ASSERT_EQ(fields.has_value(), c.time_limit.has_value());
     if (fields) {
       EXPECT_EQ(fields->TimeLimit, *c.time_limit);
