@@ -21,6 +21,7 @@
 #include "doorkit/kit.h"
 #include "doorkit/monitor_kit.h"
 #include "doorkit/status_layout.h"
+#include "doorkit/telnet_choice.h"
 #include "doorkit/terminal_kit.h"
 #include "platform/console/terminal_keyboard.h"
 #include "platform/console/terminal_renderer.h"
@@ -92,14 +93,21 @@ bool TakeCaller(const StartUp& start, bool has_terminal, ky::Kit& kit, ky::Local
   return true;
 }
 
-// Opens the caller's line in the character set the caller's terminal speaks.
-void OpenCallersLine(ky::Kit& kit, ky::ModemLine& line, ky::LocalLog& local) {
+// Opens the caller's line in the character set the caller's terminal
+// speaks, found out together with whether the line speaks telnet; returns
+// what the line speaks ("telnet on (...)"), empty in local mode.
+std::string OpenCallersLine(ky::Kit& kit, ky::ModemLine& line, ky::LocalLog& local) {
   // From here a hang-up (SIGHUP, SIGTERM) reads as carrier loss, so the
   // door ends on its own road; a local door keeps the signals' default end.
   if (!kit.caller.LocalMode) ky::CatchHangupSignals();
   line.CommOpen(kit.caller, local);
   local.WriteLine(ky::ChooseCallerCharset(kit, std::getenv("KYDOOR_CHARSET")));
+  const ky::LineStream* stream = line.PortHandle();
+  const std::string telnet = ky::TelnetText(ky::ParseTelnetSetting(std::getenv("KYDOOR_TELNET")), kit.caller,
+                                            stream != nullptr ? stream->Telnet() : ky::LineTelnet::kNone);
+  if (!telnet.empty()) local.WriteLine("Caller's line: " + telnet + ".");
   local.WriteLine("Initialed Communication Handler.");
+  return telnet;
 }
 
 // Serves the screen to monitors under the node number the status line
@@ -179,11 +187,12 @@ int RunKyDoor(const StartUp& start) {
   if (!TakeCaller(start, terminal.Active(), kit, local)) return 1;
   std::vector<std::string> monitor_troubles;
   const std::string node = ServeMonitor(monitor, door, local, monitor_troubles);
-  OpenCallersLine(kit, line, local);
+  const std::string telnet = OpenCallersLine(kit, line, local);
   DoorLog log(clock, node);
   if (!log.Problem().empty()) local.WriteLine("No door log: " + log.Problem());
   kit.log_event = [&log](const std::string& event) { log.Event(event); };
-  LogEvent(kit, "start: caller \"" + kit.caller.CallerName + "\" on " + kit.caller.Place.name);
+  LogEvent(kit, "start: caller \"" + kit.caller.CallerName + "\" on " + kit.caller.Place.name +
+                    (telnet.empty() ? "" : ", " + telnet));
   for (const std::string& trouble : monitor_troubles) LogEvent(kit, trouble);
   OpenMainWindow(kit, local);
   return PlayUntilTheCallerQuits(door, line, local);

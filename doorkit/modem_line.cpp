@@ -7,6 +7,7 @@
 
 #include "doorkit/crash_report.h"
 #include "doorkit/door_exit.h"
+#include "doorkit/telnet_choice.h"
 #include "doorkit/timer.h"
 
 #include "platform/line/serial_port.h"
@@ -62,8 +63,7 @@ OpenResult OpenDeviceLayer(const CallerInfo& info) {
   }
   if (!opened.line) return opened;
   const std::optional<TelnetCodec::Start> telnet =
-      TelnetStartFor(ParseTelnetSetting(std::getenv("KYDOOR_TELNET")), info.TelnetLine,
-                     IsSocketDescriptor(opened.line->Descriptors().input));
+      TelnetStartFor(ParseTelnetSetting(std::getenv("KYDOOR_TELNET")), SerialLine(place));
   if (telnet) opened.line = std::make_unique<TelnetStream>(std::move(opened.line), *telnet);
   return opened;
 }

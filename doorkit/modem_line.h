@@ -36,9 +36,9 @@ using PortOpener = std::function<OpenResult(const CallerInfo&)>;
 // the UART layer on COMn or on the serial device DOOR32.SYS names (also on
 // the standard streams, read on 0 and written on 1); else the FOSSIL layer
 // on the standard streams, the descriptor DOOR32.SYS names or where
-// KYDOOR_LINE says. On the lines the board hands over, the telnet layer
-// runs as KYDOOR_TELNET says: "on", "off", or by default on a DOOR32.SYS
-// telnet line and, once the peer's first bytes show it, on a socket.
+// KYDOOR_LINE says. The telnet layer runs as KYDOOR_TELNET says: "on",
+// "off", or by default never on a serial line and, undecided until the
+// caller's program answers its question, on any other line.
 OpenResult OpenDeviceLayer(const CallerInfo& info);
 
 // "Cannot open the modem line COM1 (/dev/ttyS0): Permission denied."; a

@@ -38,6 +38,15 @@ struct PeerTerminal {
   bool operator==(const PeerTerminal&) const = default;
 };
 
+// Whether a line speaks telnet, as far as it knows.
+enum class LineTelnet {
+  kNone,       // no telnet layer
+  kUndecided,  // a telnet layer that has not yet found out
+  kOn,         // on from the start, or the peer negotiated before being asked
+  kAnswered,   // on: the peer answered the question
+  kOff,        // the peer did not answer: a plain line for good
+};
+
 // What one Read() or Write() moved, and the error that stopped it (none
 // when the line only had no more to give or take for now).
 struct LineIo {
@@ -107,6 +116,12 @@ class LineStream {
   virtual std::error_code DiscardOutput() { return {}; }
   // The caller's window size and terminal name, on lines that learn them.
   virtual PeerTerminal Peer() const { return {}; }
+  virtual LineTelnet Telnet() const { return LineTelnet::kNone; }
+  // An undecided telnet layer asks the peer whether it speaks telnet (once;
+  // nothing when the peer has shown it already); EndTelnetQuestion() takes
+  // silence so far for no. Lines without such a layer do nothing.
+  virtual void AskTelnet() {}
+  virtual void EndTelnetQuestion() {}
 
   // Stops using the line without hanging up; the program ends right after.
   virtual void Deactivate() = 0;

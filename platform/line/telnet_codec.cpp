@@ -47,7 +47,10 @@ void TelnetCodec::Decode(std::span<const uint8_t> wire, std::vector<uint8_t>& da
 }
 
 void TelnetCodec::DecodeByte(uint8_t byte, std::vector<uint8_t>& data) {
-  if (!decided_ && !DetectByte(byte, data)) return;
+  if (!decided_) {
+    UndecidedByte(byte, data);
+    return;
+  }
   if (!on_) {
     data.push_back(byte);
     return;
@@ -62,25 +65,49 @@ void TelnetCodec::DecodeByte(uint8_t byte, std::vector<uint8_t>& data) {
   }
 }
 
-// The peer's first byte decides: a telnet client negotiates as it connects.
-bool TelnetCodec::DetectByte(uint8_t byte, std::vector<uint8_t>& data) {
-  if (state_ == State::kCommand) {
-    if (byte >= kSe && byte != kIac) {
-      TurnOn();
-      return true;
-    }
+void TelnetCodec::UndecidedByte(uint8_t byte, std::vector<uint8_t>& data) {
+  const bool after_cr = std::exchange(after_cr_, byte == kCr);
+  if (undecided_.empty() && byte != kIac && !(after_cr && (byte == 0 || byte == kLf))) {
+    data.push_back(byte);  // the same byte either way
+    return;
+  }
+  if (undecided_.empty()) undecided_after_cr_ = after_cr;
+  undecided_.push_back(byte);
+  if (!undecided_iac_) {
+    undecided_iac_ = byte == kIac;
+  } else if (byte == kIac) {
+    undecided_iac_ = false;  // IAC IAC: 255 to a telnet client, two to a plain line
+  } else {
+    Decide(byte >= kSe, data);  // a command, or a byte after IAC that no telnet client sends
+    return;
+  }
+  if (undecided_.size() > kUndecidedLimit) Decide(false, data);
+}
+
+void TelnetCodec::Decide(bool on, std::vector<uint8_t>& data) {
+  const std::vector<uint8_t> waited = std::exchange(undecided_, {});
+  undecided_iac_ = false;
+  if (!on) {
     decided_ = true;
-    state_ = State::kData;
-    data.push_back(kIac);
-    data.push_back(byte);
-    return false;
+    answers_.clear();  // a plain line gets no telnet byte from here on
+    data.insert(data.end(), waited.begin(), waited.end());
+    return;
   }
-  if (byte == kIac) {
-    state_ = State::kCommand;
-    return false;
-  }
-  decided_ = true;
-  return true;
+  TurnOn();
+  // Decoded afresh as telnet, from just after the last plain byte.
+  after_cr_ = undecided_after_cr_;
+  for (const uint8_t byte : waited) DecodeByte(byte, data);
+}
+
+void TelnetCodec::Ask() {
+  if (decided_ || asked_) return;
+  asked_ = true;
+  theirs_[kTerminalType] = Q::kWantYes;
+  Send({kQuestion[0], kQuestion[1], kQuestion[2]});
+}
+
+void TelnetCodec::NoAnswer(std::vector<uint8_t>& data) {
+  if (!decided_) Decide(false, data);
 }
 
 void TelnetCodec::DataByte(uint8_t byte, std::vector<uint8_t>& data) {

@@ -10,6 +10,9 @@
 // (NAWS) and terminal name (TTYPE) are kept, never passed on as data.
 // Output: byte 255 goes out as IAC IAC; while the peer has not accepted
 // our binary mode a CR goes out as CR NUL.
+// Undecided (Start::kAsk), plain bytes pass as they come; a telnet command
+// from the peer turns the protocol on, a byte after IAC that no telnet
+// client sends (or too much held) turns it off, and so does NoAnswer().
 // Negotiation: once on, the codec offers WILL ECHO, WILL SUPPRESS-GO-AHEAD,
 // WILL BINARY, DO BINARY and DO NAWS; it accepts the peer's SGA, BINARY,
 // NAWS and TTYPE and refuses everything else. Each option is kept in the
@@ -48,9 +51,15 @@ inline constexpr uint8_t kTerminalTypeSend = 1;
 class TelnetCodec {
  public:
   enum class Start {
-    kOn,      // a telnet connection: negotiate at once
-    kDetect,  // on only when the peer's first bytes are a telnet command
+    kOn,   // a telnet connection: negotiate at once
+    kAsk,  // undecided: on when the peer sends a telnet command (see Ask()), off at NoAnswer()
   };
+  // The question an undecided codec asks (IAC DO TERMINAL-TYPE): every
+  // telnet client knows the option and answers WILL or WONT at once, and a
+  // plain terminal shows at most two characters of it (CAN is not shown).
+  static constexpr std::array<uint8_t, 3> kQuestion = {telnet::kIac, telnet::kDo, telnet::kTerminalType};
+  // Raw bytes held while undecided before the peer counts as no telnet client.
+  static constexpr size_t kUndecidedLimit = 4096;
 
   explicit TelnetCodec(Start start);
 
@@ -69,10 +78,20 @@ class TelnetCodec {
   bool HasAnswers() const { return !answers_.empty(); }
   std::vector<uint8_t> TakeAnswers();
 
-  // The protocol is in force (from the start, or since the peer's first bytes).
+  // Undecided: puts the question among the answers, once; nothing when the
+  // peer has shown what it is already.
+  void Ask();
+  // Undecided: the peer did not answer, so it is no telnet client: the layer
+  // is off for good and the bytes held so far are data, appended to `data`.
+  void NoAnswer(std::vector<uint8_t>& data);
+
+  // The protocol is in force (from the start, or since the peer sent a command).
   bool On() const { return on_; }
-  // The peer has not shown itself as telnet and never will now: bytes pass unchanged.
+  // The peer is no telnet client: bytes pass unchanged both ways.
   bool Off() const { return !on_ && decided_; }
+  bool Undecided() const { return !decided_; }
+  // Ask() sent the question (before the peer showed what it is).
+  bool Asked() const { return asked_; }
   PeerTerminal Peer() const { return peer_; }
 
  private:
@@ -81,8 +100,12 @@ class TelnetCodec {
 
   void TurnOn();
   void DecodeByte(uint8_t byte, std::vector<uint8_t>& data);
-  // Before the peer has shown what it is; false when the byte is used up.
-  bool DetectByte(uint8_t byte, std::vector<uint8_t>& data);
+  // Before the peer has shown what it is: plain bytes pass at once; from the
+  // first byte that telnet and a plain line read differently (IAC, NUL or
+  // LF after CR) the raw bytes wait in undecided_ for the decision.
+  void UndecidedByte(uint8_t byte, std::vector<uint8_t>& data);
+  // Decides; the bytes that waited are decoded the way decided.
+  void Decide(bool on, std::vector<uint8_t>& data);
   // One handler per state of the decoder.
   void DataByte(uint8_t byte, std::vector<uint8_t>& data);
   void CommandByte(uint8_t byte, std::vector<uint8_t>& data);
@@ -98,6 +121,10 @@ class TelnetCodec {
 
   bool on_ = false;
   bool decided_ = false;
+  bool asked_ = false;
+  std::vector<uint8_t> undecided_;
+  bool undecided_iac_ = false;  // undecided_ ends in an IAC not yet paired
+  bool undecided_after_cr_ = false;  // a CR came just before undecided_
   State state_ = State::kData;
   bool after_cr_ = false;
   uint8_t verb_ = 0;

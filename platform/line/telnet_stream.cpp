@@ -1,7 +1,5 @@
 #include "platform/line/telnet_stream.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <string_view>
 
@@ -14,20 +12,14 @@ TelnetSetting ParseTelnetSetting(const char* value) {
   return TelnetSetting::kAuto;
 }
 
-std::optional<TelnetCodec::Start> TelnetStartFor(TelnetSetting setting, bool telnet_line, bool socket) {
+std::optional<TelnetCodec::Start> TelnetStartFor(TelnetSetting setting, bool serial_line) {
   switch (setting) {
     case TelnetSetting::kOn: return TelnetCodec::Start::kOn;
     case TelnetSetting::kOff: return std::nullopt;
     case TelnetSetting::kAuto: break;
   }
-  if (telnet_line) return TelnetCodec::Start::kOn;
-  if (socket) return TelnetCodec::Start::kDetect;
-  return std::nullopt;
-}
-
-bool IsSocketDescriptor(int fd) {
-  struct stat status {};
-  return fd >= 0 && fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode);
+  if (serial_line) return std::nullopt;
+  return TelnetCodec::Start::kAsk;
 }
 
 TelnetStream::TelnetStream(std::unique_ptr<LineStream> device, TelnetCodec::Start start)
@@ -87,18 +79,48 @@ size_t TelnetStream::TakeHeld(std::span<uint8_t> into) {
   return count;
 }
 
+void TelnetStream::ForgetTakenInput() {
+  if (InputHeld()) return;
+  held_.clear();
+  held_front_ = 0;
+}
+
+LineIo TelnetStream::Pull(size_t most) {
+  ForgetTakenInput();
+  wire_.resize(most);
+  const LineIo got = device_->Read(wire_);
+  codec_.Decode(std::span<const uint8_t>(wire_).first(got.count), held_);
+  TakeAnswers();
+  const std::error_code sent = SendUnsent();
+  return {got.count, got.error ? got.error : dropped_ ? LineEnded() : sent};
+}
+
 LineIo TelnetStream::Read(std::span<uint8_t> into) {
   if (InputHeld()) return {TakeHeld(into), {}};
   if (dropped_) return {0, LineEnded()};
   if (codec_.Off()) return device_->Read(into);  // nothing to decode
-  wire_.resize(into.size());
-  const LineIo got = device_->Read(wire_);
-  held_.clear();
-  held_front_ = 0;
-  codec_.Decode(std::span<const uint8_t>(wire_).first(got.count), held_);
+  const LineIo pulled = Pull(into.size());
+  return {TakeHeld(into), pulled.error};
+}
+
+LineTelnet TelnetStream::Telnet() const {
+  if (codec_.Undecided()) return LineTelnet::kUndecided;
+  if (codec_.Off()) return LineTelnet::kOff;
+  return codec_.Asked() ? LineTelnet::kAnswered : LineTelnet::kOn;
+}
+
+void TelnetStream::AskTelnet() {
+  if (!codec_.Undecided() || dropped_) return;
+  (void)Pull(kReceiveBufferSize);  // an error shows at the next call
+  codec_.Ask();
   TakeAnswers();
-  const std::error_code sent = SendUnsent();
-  return {TakeHeld(into), got.error ? got.error : dropped_ ? LineEnded() : sent};
+  (void)SendUnsent();
+}
+
+void TelnetStream::EndTelnetQuestion() {
+  if (!codec_.Undecided()) return;
+  ForgetTakenInput();
+  codec_.NoAnswer(held_);
 }
 
 std::error_code TelnetStream::Wait(int wait_ms, WaitFor what) {

@@ -5,8 +5,8 @@
 // encoded (escaped data, negotiation answers) are its own until the device
 // takes them: nothing above can drop half of what stands for one byte. A
 // peer that makes it owe more answers than kMostUnsent while reading none
-// is dropped as a lost carrier. It also decides when a line the board hands
-// over speaks telnet at all.
+// is dropped as a lost carrier. Started undecided, it asks the peer and
+// passes plain bytes until it knows (TelnetCodec).
 #include <memory>
 #include <optional>
 #include <vector>
@@ -20,13 +20,10 @@ namespace ky {
 enum class TelnetSetting { kAuto, kOn, kOff };
 TelnetSetting ParseTelnetSetting(const char* value);
 
-// How the layer starts on a line the board hands over, or nothing for no
-// layer: `telnet_line` when the board says the line is a telnet
-// connection (DOOR32.SYS line type 2), `socket` when the line is a socket.
-std::optional<TelnetCodec::Start> TelnetStartFor(TelnetSetting setting, bool telnet_line, bool socket);
-
-// True when the descriptor is a socket.
-bool IsSocketDescriptor(int fd);
+// How the layer starts on a caller's line, or nothing for no layer: the
+// setting decides; without one a serial line has none, and any other line
+// (a socket, a pseudo-terminal, a pipe) asks the caller's program.
+std::optional<TelnetCodec::Start> TelnetStartFor(TelnetSetting setting, bool serial_line);
 
 class TelnetStream final : public LineStream {
  public:
@@ -61,6 +58,10 @@ class TelnetStream final : public LineStream {
   // Encoded bytes are never thrown away (see above): nothing to do.
   std::error_code DiscardOutput() override { return {}; }
   PeerTerminal Peer() const override { return codec_.Peer(); }
+  LineTelnet Telnet() const override;
+  // Reads what waits first: a peer that negotiated as it connected is not asked.
+  void AskTelnet() override;
+  void EndTelnetQuestion() override;
   void Deactivate() override { device_->Deactivate(); }
   void Close() override { device_->Close(); }
 
@@ -70,6 +71,11 @@ class TelnetStream final : public LineStream {
   void TakeAnswers();
   // Hands held wire bytes to the device as far as it takes them.
   std::error_code SendUnsent();
+  // Empties the held input once all of it has been read.
+  void ForgetTakenInput();
+  // Reads at most `most` bytes from the device through the codec, behind
+  // the input held; the count read.
+  LineIo Pull(size_t most);
   // Copies held input into `into`; the count.
   size_t TakeHeld(std::span<uint8_t> into);
 

@@ -29,7 +29,9 @@ inline const std::string kF10 = Extended(68);
 
 class KitTest : public ::testing::Test {
  protected:
-  KitTest() {
+  KitTest() : KitTest(nullptr) {}
+  // The kit's line over `under` (a layer over a device of its own) instead of the port.
+  explicit KitTest(LineStream* under) : line(under != nullptr ? *under : port, clock) {
     port.BeforeSent([this] { line.HandOn(); });
     clock.SetTime(14, 0);
     kit.caller.CallerName = "Jo Caller";
@@ -108,7 +110,7 @@ class KitTest : public ::testing::Test {
   FakeClock clock;
   uint32_t start_ticks = clock.Ticks();
   MemoryPort port;
-  ModemLine line{port, clock};
+  ModemLine line;
   ScreenModel screen;
   ScriptedKeyboard keyboard;
   Kit kit{clock, line, screen, keyboard};

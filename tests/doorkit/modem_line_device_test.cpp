@@ -111,18 +111,20 @@ std::string ReadSome(int fd) {
   return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : "";
 }
 
-TEST(ModemLineDeviceTest, TelnetLayerRunsAsTheLineAndSettingSay) {
+TEST(ModemLineDeviceTest, TelnetLayerRunsAsTheSettingSaysOrUndecided) {
   const std::string kOffers = "\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00\xff\xfd\x1f"s;
   struct Case {
     const char* what;
     bool door32_telnet;  // else /F with KYDOOR_LINE=fd:N
     const char* setting;
-    std::string first_sent;
+    LineTelnet telnet;
+    std::string first_sent;  // after 255 is sent
   } cases[] = {
-      {"DOOR32.SYS telnet line", true, nullptr, kOffers + "A"},
-      {"DOOR32.SYS telnet line, KYDOOR_TELNET=off", true, "off", "\xff"},
-      {"socket, detection", false, nullptr, "\xff"},
-      {"socket, KYDOOR_TELNET=on", false, "on", kOffers + "A"},
+      {"DOOR32.SYS line type 2", true, nullptr, LineTelnet::kUndecided, "\xff"},
+      {"DOOR32.SYS line type 2, KYDOOR_TELNET=off", true, "off", LineTelnet::kNone, "\xff"},
+      {"DOOR32.SYS line type 2, KYDOOR_TELNET=on", true, "on", LineTelnet::kOn, kOffers + "\xff\xff"},
+      {"socket", false, nullptr, LineTelnet::kUndecided, "\xff"},
+      {"socket, KYDOOR_TELNET=on", false, "on", LineTelnet::kOn, kOffers + "\xff\xff"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -137,7 +139,8 @@ TEST(ModemLineDeviceTest, TelnetLayerRunsAsTheLineAndSettingSay) {
       line.CommOpen(info, screen);
       unsetenv("KYDOOR_LINE");
       unsetenv("KYDOOR_TELNET");
-      line.SendChar(kOffers == c.first_sent.substr(0, kOffers.size()) ? 'A' : 0xff);
+      EXPECT_EQ(line.PortHandle()->Telnet(), c.telnet);
+      line.SendChar(0xff);
       EXPECT_FALSE(line.CharReady());
       EXPECT_EQ(ReadSome(fds.second.Get()), c.first_sent);
       line.CommClose();
@@ -174,7 +177,6 @@ class StandardStreamsOn {
 TEST(ModemLineDeviceTest, Door32SysHandleOfAStandardStreamReadsOneAndWritesTheOther) {
   // The board runs the door with the caller's input on one pipe and output
   // on another, and names descriptor 0 or 1 in DOOR32.SYS.
-  const std::string kOffers = "\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00\xff\xfd\x1f"s;
   for (const int handle : {0, 1}) {
     SCOPED_TRACE(handle);
     const testing::DescriptorPair input = testing::MakePipe();
@@ -196,7 +198,7 @@ TEST(ModemLineDeviceTest, Door32SysHandleOfAStandardStreamReadsOneAndWritesTheOt
     }
     EXPECT_EQ(typed, 'k');
     EXPECT_TRUE(streams_left_open);
-    EXPECT_EQ(ReadSome(output.first.Get()), kOffers + "A");
+    EXPECT_EQ(ReadSome(output.first.Get()), "A");  // nothing asked yet
   }
 }
 

@@ -155,41 +155,69 @@ TEST(TelnetCodecTest, EscapesTheOutput) {
   EXPECT_EQ(Text(wire), "\xff\xff\r\0"s);
 }
 
-TEST(TelnetCodecTest, DetectsATelnetPeerByItsFirstBytes) {
+// Undecided, the codec asks once and decides on what comes back: bytes in,
+// decision and bytes out, whichever way it goes.
+TEST(TelnetCodecTest, DecidesOnTheAnswerToItsQuestion) {
+  const std::string kQuestion = "\xff\xfd\x18"s;
+  const std::string kSendType = "\xff\xfa\x18\x01\xff\xf0"s;  // SB TTYPE SEND
+  enum Decision { kUndecided, kOn, kOff };
   struct Case {
     const char* what;
+    std::vector<std::string> before_asking;
     std::vector<std::string> reads;
-    bool on;
+    bool silence;  // the wait ends: NoAnswer()
+    Decision decision;
     std::string data;
+    std::string answers;  // after the question
   } cases[] = {
-      {"a client negotiating at connect", {"\xff\xfd\x01", "hi\r\0"s}, true, "hi\r"},
-      {"the command split after IAC", {"\xff", "\xfb\x1f" "a"}, true, "a"},
-      {"a subnegotiation first", {"\xff\xfa\x1f\x00\x50\x00\x18\xff\xf0"s "a"}, true, "a"},
-      {"a key first", {"a\xff\xfb\x01"}, false, "a\xff\xfb\x01"},
-      {"IAC IAC first", {"\xff\xff\xfb"}, false, "\xff\xff\xfb"},
-      {"IAC and a plain byte first", {"\xff", "A\xff\xfd"}, false, "\xff" "A\xff\xfd"},
+      {"WILL TTYPE", {}, {"\xff\xfb\x18"}, false, kOn, "", kOffers + kSendType},
+      {"WONT TTYPE", {}, {"\xff\xfc\x18"}, false, kOn, "", kOffers},
+      {"any command", {}, {"\xff\xf1" "a"}, false, kOn, "a", kOffers},
+      {"the answer split across reads", {}, {"\xff", "\xfb", "\x18" "k"}, false, kOn, "k", kOffers + kSendType},
+      {"the answer among keys", {}, {"ab\xff\xfb\x18" "cd"}, false, kOn, "abcd", kOffers + kSendType},
+      {"silence", {}, {}, true, kOff, "", ""},
+      {"keys, then silence", {}, {"ab", "c\r"}, true, kOff, "abc\r", ""},
+      {"not yet decided", {}, {"ab\r"}, false, kUndecided, "ab\r", ""},
+      {"IAC typed by a plain caller", {}, {"\xff", "a"}, false, kOff, "\xff" "a", ""},
+      {"two 255s typed, then silence", {}, {"x\xff\xff" "y"}, true, kOff, "x\xff\xff" "y", ""},
+      {"a telnet client's 255, then its answer", {}, {"x\xff\xff" "y", "\xff\xfb\x18"}, false, kOn,
+       "x\xff" "y", kOffers + kSendType},
+      {"Enter as CR LF, then silence", {}, {"\r\n" "a"}, true, kOff, "\r\n" "a", ""},
+      {"Enter as CR NUL, then the answer", {}, {"\r"s + '\0' + "a", "\xff\xfc\x18"}, false, kOn, "\ra", kOffers},
+      {"the peer negotiated first", {"\xff\xfd\x01"}, {"k"}, false, kOn, "k", ""},
+      {"a key first, then silence", {"k"}, {}, true, kOff, "k", ""},
   };
   for (const Case& c : cases) {
-    TelnetCodec codec(Start::kDetect);
-    EXPECT_FALSE(codec.HasAnswers()) << c.what;
-    EXPECT_EQ(DecodeReads(codec, c.reads), c.data) << c.what;
-    EXPECT_EQ(codec.On(), c.on) << c.what;
-    EXPECT_EQ(codec.Off(), !c.on) << c.what;
-    // Once on, our offers go out; the peer's DO ECHO answered the first of them.
-    const std::string answers = Text(codec.TakeAnswers());
-    EXPECT_EQ(answers.starts_with(kOffers), c.on) << c.what;
-    // Off, the output is left as it is.
-    EXPECT_EQ(codec.Encode(255).size, c.on ? 2 : 1) << c.what;
+    SCOPED_TRACE(c.what);
+    TelnetCodec codec(Start::kAsk);
+    EXPECT_FALSE(codec.HasAnswers());
+    std::string data = DecodeReads(codec, c.before_asking);
+    const bool negotiated_first = codec.On();
+    codec.TakeAnswers();  // the offers to a peer that negotiated first
+    codec.Ask();
+    codec.Ask();  // asked once only
+    EXPECT_EQ(Text(codec.TakeAnswers()), negotiated_first ? "" : kQuestion);
+    EXPECT_EQ(codec.Asked(), !negotiated_first);
+    data += DecodeReads(codec, c.reads);
+    std::vector<uint8_t> rest;
+    if (c.silence) codec.NoAnswer(rest);
+    EXPECT_EQ(data + Text(rest), c.data);
+    EXPECT_EQ(codec.Undecided(), c.decision == kUndecided);
+    EXPECT_EQ(codec.On(), c.decision == kOn);
+    EXPECT_EQ(codec.Off(), c.decision == kOff);
+    EXPECT_EQ(Text(codec.TakeAnswers()), c.answers);
+    // Off, or not yet known, the output is left as it is.
+    EXPECT_EQ(codec.Encode(255).size, c.decision == kOn ? 2 : 1);
   }
 }
 
-TEST(TelnetCodecTest, LeavesTheOutputAloneUntilThePeerShowsItself) {
-  TelnetCodec codec(Start::kDetect);
-  EXPECT_FALSE(codec.On());
-  EXPECT_FALSE(codec.Off());
-  std::vector<uint8_t> wire;
-  codec.Encode(Bytes("\xff\r"), wire);
-  EXPECT_EQ(Text(wire), "\xff\r");
+// A peer that sends on and on without answering is no telnet client.
+TEST(TelnetCodecTest, HoldsNoMoreThanItsLimitWhileUndecided) {
+  TelnetCodec codec(Start::kAsk);
+  codec.Ask();
+  const std::string typed = "\xff\xff" + std::string(TelnetCodec::kUndecidedLimit, 'a');
+  EXPECT_EQ(DecodeReads(codec, {typed}), typed);
+  EXPECT_TRUE(codec.Off());
 }
 
 }  // namespace

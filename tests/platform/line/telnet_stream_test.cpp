@@ -6,7 +6,6 @@
 #include <string>
 
 #include "fakes/line_stub.h"
-#include "fakes/descriptor_pair.h"
 #include "fakes/memory_port.h"
 
 namespace ky {
@@ -85,7 +84,7 @@ TEST(TelnetStreamTest, HeldWireBytesGoOutWholeAndFirst) {
 // wait for room waits for room even while decoded input is at hand (a peer
 // that is no telnet client: its lone IAC comes back with the next byte).
 TEST(TelnetStreamTest, WaitsForRoomWhileHoldingWhateverInputWaits) {
-  Fixture line(TelnetCodec::Start::kDetect);
+  Fixture line(TelnetCodec::Start::kAsk);
   line.device->SetPeerStalled(true);
   EXPECT_EQ(line.Write("abc"), 3u);
   ASSERT_TRUE(line.line->Holding());
@@ -139,51 +138,68 @@ TEST(TelnetStreamTest, DiscardingTheInputKeepsACommandCutInTwoWhole) {
   EXPECT_EQ(line.line->Peer(), (PeerTerminal{132, 48, ""}));
 }
 
-TEST(TelnetStreamTest, DetectingLeavesAPlainPeerAlone) {
-  Fixture line(TelnetCodec::Start::kDetect);
+const std::string kQuestion = "\xff\xfd\x18"s;
+
+// Asked, a plain peer says nothing: what it sent is data as it came, and
+// no telnet byte goes to it from then on.
+TEST(TelnetStreamTest, APlainPeerIsAskedOnceAndThenLeftAlone) {
+  Fixture line(TelnetCodec::Start::kAsk);
   EXPECT_EQ(line.device->Sent(), "");
-  line.device->Feed("k\xff\xfb\x01");
-  EXPECT_EQ(line.Received(), "k\xff\xfb\x01");
-  EXPECT_EQ(line.Write("\xff"), 1u);
-  EXPECT_EQ(line.device->Sent(), "\xff");
+  EXPECT_EQ(line.line->Telnet(), LineTelnet::kUndecided);
+  line.line->AskTelnet();
+  EXPECT_EQ(line.device->Sent(), kQuestion);
+  line.device->Feed("k\xff\xff");
+  EXPECT_EQ(line.Received(), "k");  // the 255s wait for the decision
+  line.line->EndTelnetQuestion();
+  EXPECT_EQ(line.line->Telnet(), LineTelnet::kOff);
+  line.line->AskTelnet();  // decided: nothing more is asked
+  EXPECT_EQ(line.Received(), "\xff\xff");
+  line.device->Feed("\xff\xfb\x01");
+  EXPECT_EQ(line.Received(), "\xff\xfb\x01");
+  EXPECT_EQ(line.Write("\xff\r"), 2u);
+  EXPECT_EQ(line.device->Sent(), kQuestion + "\xff\r");
 }
 
-TEST(TelnetStreamTest, DetectingATelnetPeerStartsTheNegotiation) {
-  Fixture line(TelnetCodec::Start::kDetect);
+TEST(TelnetStreamTest, AnAnswerStartsTheNegotiation) {
+  Fixture line(TelnetCodec::Start::kAsk);
+  line.line->AskTelnet();
+  line.device->Feed("a\xff\xff");
+  EXPECT_EQ(line.Received(), "a");
   line.device->Feed("\xff\xfb\x18" "k");
+  EXPECT_EQ(line.Received(), "\xff" "k");
+  line.line->EndTelnetQuestion();  // too late to matter
+  EXPECT_EQ(line.line->Telnet(), LineTelnet::kAnswered);
+  EXPECT_EQ(line.device->Sent(), kQuestion +
+                                     "\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00\xff\xfd\x1f"s  // our offers
+                                     "\xff\xfa\x18\x01\xff\xf0"s);  // TTYPE SEND
+}
+
+// A client that negotiates as it connects is answered at once and never asked.
+TEST(TelnetStreamTest, APeerThatNegotiatedFirstIsNotAsked) {
+  Fixture line(TelnetCodec::Start::kAsk);
+  line.device->Feed("\xff\xfb\x18" "k");
+  line.line->AskTelnet();
+  EXPECT_EQ(line.line->Telnet(), LineTelnet::kOn);
   EXPECT_EQ(line.Received(), "k");
-  EXPECT_EQ(line.device->Sent(),
-            "\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00\xff\xfd\x1f"s  // our offers
-            "\xff\xfd\x18\xff\xfa\x18\x01\xff\xf0"s);                        // DO TTYPE, SEND
+  EXPECT_EQ(line.device->Sent(), "\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00\xff\xfd\x1f"s
+                                 "\xff\xfd\x18\xff\xfa\x18\x01\xff\xf0"s);  // DO TTYPE, SEND
 }
 
 TEST(TelnetStreamTest, ChoosesWhenTheLayerRuns) {
   using Start = TelnetCodec::Start;
   struct Case {
     const char* value;
-    bool telnet_line;
-    bool socket;
+    bool serial_line;
     std::optional<Start> start;
   } cases[] = {
-      {nullptr, true, true, Start::kOn},       {nullptr, false, true, Start::kDetect},
-      {nullptr, false, false, std::nullopt},   {"", false, true, Start::kDetect},
-      {"on", false, false, Start::kOn},        {"off", true, true, std::nullopt},
-      {"maybe", false, false, std::nullopt},
+      {nullptr, false, Start::kAsk}, {nullptr, true, std::nullopt}, {"", false, Start::kAsk},
+      {"on", true, Start::kOn},      {"on", false, Start::kOn},     {"off", false, std::nullopt},
+      {"maybe", false, Start::kAsk},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(TelnetStartFor(ParseTelnetSetting(c.value), c.telnet_line, c.socket), c.start)
-        << (c.value ? c.value : "unset") << c.telnet_line << c.socket;
+    EXPECT_EQ(TelnetStartFor(ParseTelnetSetting(c.value), c.serial_line), c.start)
+        << (c.value ? c.value : "unset") << c.serial_line;
   }
-}
-
-TEST(TelnetStreamTest, TellsASocketFromOtherDescriptors) {
-  const testing::DescriptorPair pair = testing::MakeSocketPair();
-  ASSERT_TRUE(pair.first.Valid());
-  const testing::DescriptorPair pipe_ends = testing::MakePipe();
-  ASSERT_TRUE(pipe_ends.first.Valid());
-  EXPECT_TRUE(IsSocketDescriptor(pair.first.Get()));
-  EXPECT_FALSE(IsSocketDescriptor(pipe_ends.first.Get()));
-  EXPECT_FALSE(IsSocketDescriptor(-1));
 }
 
 }  // namespace
