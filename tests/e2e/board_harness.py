@@ -256,9 +256,6 @@ class Mode:
     to_caller, from_caller: the relay's changes on the way (None: the caller's
       own connection, nothing between).
     telnet_board: the board's telnet server negotiates with the caller.
-    needs_detection: the command sets KYDOOR_TELNET by hand for a line whose
-      telnet the door cannot tell by itself: a door that asks the caller's
-      program at start-up needs no setting here.
     transfers: whether Zmodem can cross the relay at all.
     """
     name: str
@@ -272,7 +269,6 @@ class Mode:
     telnet_board: bool = True
     passthru: bool = False
     environment: dict = field(default_factory=dict)
-    needs_detection: bool = False
     transfers: bool = True
     user: User = field(default_factory=User)
     shown_name: str = "Ann Example"
@@ -304,8 +300,8 @@ MODES = [
          drop_files=sbbs_dorinfo, shown_name="ANN EXAMPLE", user=User(node=10), **SBBS_STDIO),
     Mode("sbbs-stdio-door32", command="/usr/local/bin/kydoor /F /3%n", drop_files=sbbs_door32(0), **SBBS_STDIO),
     Mode("sbbs-socket-door32", board="Synchronet", launch="exec", start="socket", passthru=True,
-         command="/usr/bin/env KYDOOR_TELNET=off /usr/local/bin/kydoor /3%n", drop_files=sbbs_door32(2),
-         to_caller=doubled_255, from_caller=TelnetServerInput, needs_detection=True, stderr="log"),
+         command="/usr/local/bin/kydoor /3%n", drop_files=sbbs_door32(2),
+         to_caller=doubled_255, from_caller=TelnetServerInput, stderr="log"),
     Mode("sbbs-translated-cp437", board="Synchronet", launch="exec", start="pty-cooked",
          command="/usr/bin/env KYDOOR_ZMODEM_ESCAPE=on KYDOOR_CHARSET=cp437 /usr/local/bin/kydoor /F /D%n",
          drop_files=sbbs_door_sys, to_caller=untouched, from_caller=TelnetServerInput, stderr="log"),
@@ -316,30 +312,29 @@ MODES = [
     Mode("enigma-stdio-door.sys", command="/usr/local/bin/kydoor /F /D{dropFileDir}", drop_files=enigma_door_sys,
          shown_minutes=50, **ENIGMA),
     Mode("enigma-stdio-door32", command="/usr/local/bin/kydoor /3{dropFileDir}", drop_files=enigma_door32,
-         shown_minutes=50, needs_detection=True, **{**ENIGMA, "environment": {"KYDOOR_TELNET": "off",
-                                                                               "KYDOOR_CHARSET": "cp437"}}),
+         shown_minutes=50, **{**ENIGMA, "environment": {"KYDOOR_CHARSET": "cp437"}}),
     Mode("enigma-socket", command="/usr/local/bin/kydoor /F /D{dropFileDir}", drop_files=enigma_door_sys,
          shown_minutes=50, **{**ENIGMA, "start": "tcp", "environment": {**ENIGMA["environment"],
                                                                         "KYDOOR_LINE": "tcp:127.0.0.1:{srvPort}"}}),
     Mode("enigma-stdio-utf8", command="/usr/local/bin/kydoor /F /D{dropFileDir}", drop_files=enigma_door_sys,
          shown_minutes=50, transfers=False, utf8_caller=True, **{**ENIGMA, "to_caller": crlf_utf8_doubled_255}),
     Mode("wwiv-stdio-binary", board="WWIV", launch="bash", start="pty-cooked",
-         command="cd /srv/kyran && KYDOOR_TELNET=on exec /usr/local/bin/kydoor /F /D%I", drop_files=wwiv_door_sys,
-         to_caller=untouched, from_caller=untouched, telnet_board=False, needs_detection=True, window=(80, 25)),
+         command="cd /srv/kyran && exec /usr/local/bin/kydoor /F /D%I", drop_files=wwiv_door_sys,
+         to_caller=untouched, from_caller=untouched, telnet_board=False, window=(80, 25)),
     Mode("wwiv-stdio-text", board="WWIV", launch="bash", start="pty-cooked",
          command="cd /srv/kyran && KYDOOR_ZMODEM_ESCAPE=on exec /usr/local/bin/kydoor /F /D%I",
          drop_files=wwiv_door_sys, to_caller=line_feeds_to_cr_lf, from_caller=WwivTextInput, window=(80, 25),
          uploader=("kyzm", "--escape-all", "send", "orders.trn")),
     Mode("wwiv-socket-door32", board="WWIV", launch="bash", start="socket",
-         command="cd /srv/kyran && KYDOOR_TELNET=on exec /usr/local/bin/kydoor /F /3%I", drop_files=wwiv_door32(None),
-         telnet_board=False, needs_detection=True, shown_minutes=50),
+         command="cd /srv/kyran && exec /usr/local/bin/kydoor /F /3%I", drop_files=wwiv_door32(None),
+         telnet_board=False, shown_minutes=50),
     Mode("wwiv-socket-door32-unlimited", board="WWIV", launch="bash", start="socket",
-         command="cd /srv/kyran && KYDOOR_TELNET=on exec /usr/local/bin/kydoor /F /3%I",
-         drop_files=wwiv_door32(32767 * 60), telnet_board=False, needs_detection=True, user=UNLIMITED,
+         command="cd /srv/kyran && exec /usr/local/bin/kydoor /F /3%I",
+         drop_files=wwiv_door32(32767 * 60), telnet_board=False, user=UNLIMITED,
          shown_minutes=50),
     Mode("wwiv-socket-dorinfo-alias", board="WWIV", launch="bash", start="socket",
-         command="cd /srv/kyran && KYDOOR_TELNET=on KYDOOR_LINE=fd:%H exec /usr/local/bin/kydoor /F /R1%I",
-         drop_files=wwiv_dorinfo_alias, telnet_board=False, needs_detection=True, shown_name="Starfox"),
+         command="cd /srv/kyran && KYDOOR_LINE=fd:%H exec /usr/local/bin/kydoor /F /R1%I",
+         drop_files=wwiv_dorinfo_alias, telnet_board=False, shown_name="Starfox"),
     Mode("wwiv-sock-unix", board="WWIV", launch="bash", start="unix",
          command="cd /srv/kyran && KYDOOR_LINE=unix:%Z exec /usr/local/bin/kydoor /F /D%I", drop_files=wwiv_door_sys,
          to_caller=doubled_255, from_caller=TelnetServerInput),
@@ -356,10 +351,9 @@ MODES = [
     Mode("mystic-door32", board="Mystic", launch="sh", start="socket",
          command="cd /srv/kyran && exec /usr/local/bin/kydoor /3%P", drop_files=mystic_door32, telnet_board=False),
     Mode("recipe-2-raw-relay", board="any", launch="script", start="tcp",
-         command="cd /srv/kyran || exit 1\nKYDOOR_TELNET=on KYDOOR_LINE=\"tcp:127.0.0.1:$((5000 + $1))\" "
+         command="cd /srv/kyran || exit 1\nKYDOOR_LINE=\"tcp:127.0.0.1:$((5000 + $1))\" "
                  "exec /usr/local/bin/kydoor /F \"/D/srv/bbs/node$1\"\n",
-         drop_files=sbbs_door_sys, to_caller=untouched, from_caller=untouched, telnet_board=False,
-         needs_detection=True),
+         drop_files=sbbs_door_sys, to_caller=untouched, from_caller=untouched, telnet_board=False),
     Mode("ssh-service", board="SSH", launch="sshd", start="sshd", command="ForceCommand /srv/kyran/ssh-door.sh",
          drop_files=None, telnet_board=False, shown_name="root", shown_minutes=50),
 ]

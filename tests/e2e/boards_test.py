@@ -208,9 +208,7 @@ class BoardsTest(unittest.TestCase):
             outcomes = [(case, pool.submit(case.visit)) for case in cases]
         for case, outcome in outcomes:
             error = outcome.exception()
-            print("%-30s %-6s%s" % (case.mode.name, "passed" if error is None else "FAILED",
-                                    "  (telnet set by hand)" if case.mode.needs_detection else ""),
-                  file=sys.stderr)
+            print("%-30s %s" % (case.mode.name, "passed" if error is None else "FAILED"), file=sys.stderr)
             with self.subTest(case.mode.name):
                 if error is not None:
                     raise error

@@ -49,13 +49,15 @@ class DoorDropFilesTest(DoorTestCase):
 
     def test_door32_on_the_boards_pseudo_terminal(self):
         cases = [
-            # A board that runs every door on a pseudo-terminal and says so with handle -1.
-            ("door32.sys", door32_sys("2", "-1", "Xibalba BBS", "546", "3", "\r\n"), [], RawTelnetCaller, "3"),
+            # A board that runs every door on a pseudo-terminal and says so with
+            # handle -1, the caller's telnet client behind it, asked by the door.
+            ("door32.sys", door32_sys("2", "-1", "Xibalba BBS", "546", "3", "\r\n"), [], RawTelnetCaller, "3",
+             "telnet on (the caller's program answered)"),
             # A standard-I/O door: the file says local, /F says the board hands the line over.
             ("DOOR32.SYS", door32_sys("0", "-1", "Synchronet BBS for Linux  Version 3.21a", "59", "4", "\n"), ["/F"],
-             RawCaller, "4"),
+             RawCaller, "4", "telnet off (no answer)"),
         ]
-        for name, drop_file, options, caller_type, node in cases:
+        for name, drop_file, options, caller_type, node, line_said in cases:
             with self.subTest(name=name, options=options):
                 if os.path.exists(self.path("kydoor.log")):
                     os.remove(self.path("kydoor.log"))
@@ -73,12 +75,13 @@ class DoorDropFilesTest(DoorTestCase):
                 self.enter_menu(caller)
                 self.quit(caller)
                 if caller_type is RawTelnetCaller:
-                    self.assertEqual(caller.raw[:1], b"\xff", caller.raw[:80])  # the negotiation comes first
+                    self.assertEqual(caller.raw[:3], b"\xff\xfd\x18", caller.raw[:80])  # the question comes first
                 for line in SYSOPS_LINES:
                     self.assertNotIn(line, caller.raw)
                 self.assertEqual(process.stderr.read(), b"")
                 process.stderr.close()
-                self.assertIn('node %s: start: caller "Demo Person" on standard streams\n' % node, self.log_line())
+                self.assertIn('node %s: start: caller "Demo Person" on standard streams, %s\n' % (node, line_said),
+                              self.log_line())
                 self.assertFalse(os.path.exists(self.path("error.log")))
 
     def test_door32_local_line_type_with_the_callers_socket(self):
@@ -101,8 +104,8 @@ class DoorDropFilesTest(DoorTestCase):
         for line in SYSOPS_LINES:
             self.assertNotIn(line, caller.raw)
         self.assertIn(b" Processed BBS Drop file. \n", caller.door_output())
-        self.assertIn('node 2: start: caller "Demo Person" on descriptor %d of DOOR32.SYS\n' % handle,
-                      self.log_line())
+        self.assertIn('node 2: start: caller "Demo Person" on descriptor %d of DOOR32.SYS, '
+                      "telnet on (the caller's program negotiated)\n" % handle, self.log_line())
         self.assertFalse(os.path.exists(self.path("error.log")))
 
 

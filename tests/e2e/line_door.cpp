@@ -35,6 +35,8 @@ int RunLineDoor(bool use_fossil) {
   ky::PlaceCaller(info);
   ky::ModemLine line(ky::OpenDeviceLayer, ky::DefaultClock());
   line.CommOpen(info, screen);
+  // Asks the caller nothing: the line is plain unless KYDOOR_TELNET says on.
+  line.PortHandle()->EndTelnetQuestion();
   const ky::IdleRelease release(line, nullptr);
   line.Send("READY\r\n");
   while (true) {

@@ -58,8 +58,8 @@ class MonitorTest(MonitorSession):
         log = subprocess.run([KYMON, "-C", self.dir, "--log"], stdout=subprocess.PIPE, timeout=DEADLINE,
                              check=True).stdout.decode("utf-8")
         events = [line.split(": ", 1)[1] for line in log.splitlines()]
-        self.assertEqual(events, ['start: caller "Ann Example" on fd:3', "chat started", "chat ended",
-                                  "end: kicked by the sysop"])
+        self.assertEqual(events, ['start: caller "Ann Example" on fd:3, telnet off (no answer)', "chat started",
+                                  "chat ended", "end: kicked by the sysop"])
         self.assertTrue(all(" node 1: " in line for line in log.splitlines()))
 
     def test_a_monitor_killed_or_stalled_leaves_the_caller_untouched(self):
