@@ -52,7 +52,9 @@ class Arrivals:
         self.fd, self.answer = fd, answer
         self.received, self.arrivals = b"", {}
         self.lock = threading.Lock()
-        threading.Thread(target=self.serve, daemon=True).start()
+        # Reads until the other end is closed: join it before closing `fd`.
+        self.thread = threading.Thread(target=self.serve, daemon=True)
+        self.thread.start()
 
     def serve(self):
         while True:

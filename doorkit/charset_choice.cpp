@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <functional>
 #include <string_view>
 
 #include "doorkit/charset_probe.h"
@@ -28,78 +27,70 @@ std::optional<CallerCharset> FixedCharset(const char* setting) {
 
 namespace {
 
-// Reads the line until `done()`, `wait` ticks after `start` or a hang-up,
-// handing each byte to `feed`. The deadline holds on every byte and the
-// carrier is looked at between reads: a caller who never stops sending
-// holds the door no longer.
-void ReadUntil(Kit& kit, uint32_t start, uint32_t wait, const std::function<bool()>& done,
-               const std::function<void(uint8_t)>& feed) {
-  const auto waited = [&] { return kit.clock.Ticks() - start; };
-  while (!done() && waited() < wait && kit.line.CarrierPresent()) {
-    size_t read = 0;
-    while (read < kReadSlice && !done() && waited() < wait && kit.line.CharReady()) {
-      feed(kit.line.ReceiveChar());
-      ++read;
-    }
-    if (read == 0 && !done() && waited() < wait) IdlePass(kit, MillisecondsForTicks(wait - waited()));
+// The line's telnet question is still to be asked (an undecided telnet layer).
+bool TelnetUndecided(Kit& kit) {
+  const LineStream* line = kit.line.PortHandle();
+  return line != nullptr && line->Telnet() == LineTelnet::kUndecided;
+}
+
+// Silence until now is no: what waited on the decision is read at once
+// (the terminal's answers may be among it).
+void EndTelnetQuestion(Kit& kit, CharsetProbe& probe) {
+  kit.line.PortHandle()->EndTelnetQuestion();
+  for (size_t read = 0; read < kReadSlice && !probe.Done() && kit.line.CharReady(); ++read) {
+    probe.Feed(kit.line.ReceiveChar());
   }
 }
 
-// The line's telnet question goes right before the probe's request, whose
-// erase wipes what a plain terminal shows of it; nothing on lines that know.
-bool AskTelnet(Kit& kit) {
+// Sends the probe and reads its answers until both are in, its wait is over
+// or the caller hangs up, however much the caller sends meanwhile. The
+// line's telnet question goes right before the request, whose erase wipes
+// what a plain terminal shows of it, and is decided within the same wait.
+CharsetProbe Probe(Kit& kit) {
   LineStream* line = kit.line.PortHandle();
-  if (line == nullptr || line->Telnet() != LineTelnet::kUndecided) return false;
-  line->AskTelnet();
-  return line->Telnet() == LineTelnet::kUndecided;
-}
-
-bool TelnetDecided(Kit& kit) { return kit.line.PortHandle()->Telnet() != LineTelnet::kUndecided; }
-
-// Silence until now is no: bytes that waited on the decision come as typed.
-void EndTelnetQuestion(Kit& kit) {
-  if (LineStream* line = kit.line.PortHandle()) line->EndTelnetQuestion();
-}
-
-// With the character set fixed the question has no probe to ride on: it
-// waits as long as the probe would, or until the caller's program answers.
-void AskTelnetAlone(Kit& kit) {
-  if (!AskTelnet(kit)) return;
+  const uint32_t wait = ProbeWaitTicks(line != nullptr ? line->ReadSettings().speed : 0);
+  const uint32_t start = kit.clock.Ticks();
+  const auto waited = [&] { return kit.clock.Ticks() - start; };
+  CharsetProbe probe;
+  const bool asked = TelnetUndecided(kit);
+  if (asked) line->AskTelnet();
+  kit.line.Send(CharsetProbe::kRequest);
+  while (!probe.Done() && waited() < wait && kit.line.CarrierPresent()) {
+    // The deadline holds on every byte and the carrier is looked at between
+    // reads: a caller who never stops sending holds the door no longer.
+    size_t read = 0;
+    while (read < kReadSlice && !probe.Done() && waited() < wait && kit.line.CharReady()) {
+      probe.Feed(kit.line.ReceiveChar());
+      ++read;
+    }
+    if (read == 0 && waited() < wait) IdlePass(kit, MillisecondsForTicks(wait - waited()));
+  }
+  if (asked && TelnetUndecided(kit)) EndTelnetQuestion(kit, probe);
   kit.line.Send(CharsetProbe::kErase);
-  std::string typed;
-  ReadUntil(kit, kit.clock.Ticks(), ProbeWaitTicks(kit.line.PortHandle()->ReadSettings().speed),
-            [&] { return TelnetDecided(kit); }, [&](uint8_t byte) { typed += static_cast<char>(byte); });
-  EndTelnetQuestion(kit);
-  kit.caller_text.KeepTyped(typed);
+  return probe;
+}
+
+std::string FixedLine(CallerCharset charset) {
+  return "Caller's character set: " + std::string(Name(charset)) + " (KYDOOR_CHARSET).";
 }
 
 }  // namespace
 
 std::string ChooseCallerCharset(Kit& kit, const char* setting) {
   if (kit.caller.LocalMode) return "Caller's character set: none in local mode.";
-  if (const auto fixed = FixedCharset(setting)) {
+  const std::optional<CallerCharset> fixed = FixedCharset(setting);
+  if (fixed && !TelnetUndecided(kit)) {
     kit.caller_text.SetCharset(*fixed);
-    AskTelnetAlone(kit);
-    return "Caller's character set: " + std::string(Name(*fixed)) + " (KYDOOR_CHARSET).";
+    return FixedLine(*fixed);
   }
-  const LineStream* line = kit.line.PortHandle();
-  const uint32_t wait = ProbeWaitTicks(line != nullptr ? line->ReadSettings().speed : 0);
-  const uint32_t start = kit.clock.Ticks();
-  CharsetProbe probe;
-  const bool asked = AskTelnet(kit);
-  kit.line.Send(CharsetProbe::kRequest);
-  ReadUntil(kit, start, wait, [&] { return probe.Done(); }, [&](uint8_t byte) { probe.Feed(byte); });
-  if (asked && !TelnetDecided(kit)) {
-    EndTelnetQuestion(kit);
-    // What waited on the decision is read at once: the answers may be among it.
-    for (size_t read = 0; read < kReadSlice && !probe.Done() && kit.line.CharReady(); ++read) {
-      probe.Feed(kit.line.ReceiveChar());
-    }
-  }
-  kit.line.Send(CharsetProbe::kErase);
-  kit.caller_text.SetCharset(probe.Verdict());
+  // With the set fixed the probe still carries the telnet question: its
+  // answers end the wait at once, where a wait for the telnet answer alone
+  // would last its whole length on every line without telnet.
+  CharsetProbe probe = Probe(kit);
+  kit.caller_text.SetCharset(fixed.value_or(probe.Verdict()));
   kit.caller_text.KeepTyped(probe.TakeTyped(!kit.line.CharReady()));
   if (!probe.Done()) kit.caller_text.AwaitLateAnswers(probe, kit.clock.Ticks());
+  if (fixed) return FixedLine(*fixed);
   return "Caller's character set: " + std::string(Name(probe.Verdict())) +
          (probe.Done() ? " (the terminal's answer)." : " (no answer from the terminal).");
 }

@@ -54,10 +54,11 @@ const Case kCases[] = {
     {"a plain terminal's Enter as CR LF before its answers", nullptr, "", "\r\n" + kUtf8Answers,
      "telnet off (no answer)", CallerCharset::kUtf8, "\r\n", true},
     {"silence", nullptr, "", "", "telnet off (no answer)", CallerCharset::kCp437, "", true},
-    {"a telnet client, the set fixed", "utf8", "", "a" + kWillType, "telnet on (the caller's program answered)",
-     CallerCharset::kUtf8, "a", false},
-    {"a plain terminal, the set fixed", "cp437", "", "a\xff\xff", "telnet off (no answer)", CallerCharset::kCp437,
-     "a\xff\xff", true},
+    // With the set fixed the probe still carries the question, its verdict unused.
+    {"a telnet client, the set fixed", "utf8", "", "a" + kWillType + kCp437Answers,
+     "telnet on (the caller's program answered)", CallerCharset::kUtf8, "a", false},
+    {"a plain terminal, the set fixed", "cp437", "", "a" + kUtf8Answers, "telnet off (no answer)",
+     CallerCharset::kCp437, "a", false},
 };
 
 class TelnetQuestionTest : protected UndecidedLayer,
@@ -93,7 +94,7 @@ TEST_P(TelnetQuestionTest, TheAnswerOrSilenceDecides) {
     EXPECT_LT(Elapsed(), 0.2);
   }
   const std::string sent = device->Sent();
-  const std::string request(c.charset ? CharsetProbe::kErase : CharsetProbe::kRequest);
+  const std::string request(CharsetProbe::kRequest);
   if (c.early.empty()) {
     EXPECT_EQ(sent.substr(0, kQuestion.size() + request.size()), kQuestion + request);  // right before the request
   } else {
@@ -101,7 +102,7 @@ TEST_P(TelnetQuestionTest, TheAnswerOrSilenceDecides) {
   }
   // Off, nothing but the question was ever a telnet byte.
   if (layer.Telnet() == LineTelnet::kOff) {
-    EXPECT_EQ(sent, kQuestion + request + (c.charset ? "" : std::string(CharsetProbe::kErase)));
+    EXPECT_EQ(sent, kQuestion + request + std::string(CharsetProbe::kErase));
   }
 }
 

@@ -1,7 +1,8 @@
 """The door on a telnet connection: the caller's socket handed over by
-DOOR32.SYS (line type 2) or by KYDOOR_LINE=fd:N (the door finds the telnet
-client by its negotiation), and a caller whose telnet client negotiates as it
-connects, reports window sizes and sends Enter as real clients do. Downloads
+DOOR32.SYS (line type 2) or by KYDOOR_LINE=fd:N (the door asks the caller's
+program at start-up, or finds a client that negotiates as it connects), and
+a caller whose telnet client reports window sizes and sends Enter as real
+clients do. Downloads
 and uploads of files holding every byte value and runs of 255 go through rz
 and sz behind the caller's telnet layer."""
 import os
@@ -130,11 +131,22 @@ class DoorTelnetTest(DoorTestCase):
         self.assertEqual([c for c in caller.commands if c in offers], offers)
         self.assertEqual(len(caller.commands), len(set(caller.commands)), caller.commands)
 
-    def test_fd_line_finds_the_telnet_client_by_its_negotiation(self):
-        caller = self.start_on_socket("fd")
-        self.through_the_opening_screens(caller)
-        self.download_and_upload(caller)
-        self.quit_without_stray_keys(caller)
+    def test_fd_line_finds_the_telnet_client_by_asking(self):
+        """A client that negotiates as it connects, and one that waits until
+        asked (as telnet programs do on ports other than 23): the door log
+        says how each was found."""
+        # A client that negotiates as it connects may be asked all the same
+        # when its negotiation is still on the way.
+        for negotiate, said in ((True, ""), (False, "answered)")):
+            with self.subTest(negotiate=negotiate):
+                if os.path.exists(self.path("kydoor.log")):
+                    os.remove(self.path("kydoor.log"))
+                caller = self.start_on_socket("fd", negotiate=negotiate)
+                self.through_the_opening_screens(caller)
+                self.download_and_upload(caller)
+                self.quit_without_stray_keys(caller)
+                with open(self.path("kydoor.log"), encoding="utf-8") as log:
+                    self.assertIn(", telnet on (the caller's program %s" % said, log.readline())
 
     def test_client_that_does_not_send_binary(self):
         for enter in (b"\r\0", b"\r\n"):
@@ -341,11 +353,11 @@ class DoorTelnetTest(DoorTestCase):
     @unittest.skipUnless(shutil.which("ztelnet") and shutil.which("telnet"), "ztelnet is not installed")
     def test_ztelnet_caller(self):
         """ztelnet, a telnet client with Zmodem, on a DOOR32.SYS telnet line
-        and on a socket handed over by fd:N with KYDOOR_TELNET=on (on a port
-        other than 23 it waits for the door to negotiate, so it cannot be
-        found by its own negotiation): its escape key leads to its own
-        prompt, where rz and sz run on the connection."""
-        for how, telnet in (("door32", None), ("fd", "on")):
+        and on a socket handed over by fd:N (on a port other than 23 it
+        waits for the door to negotiate: the door's question finds it), and
+        with KYDOOR_TELNET=on: its escape key leads to its own prompt, where
+        rz and sz run on the connection."""
+        for how, telnet in (("door32", None), ("fd", None), ("fd", "on")):
             with self.subTest(how):
                 with socket.create_server(("127.0.0.1", 0)) as server:
                     client, terminal, door_end = self.ztelnet_to(server)
