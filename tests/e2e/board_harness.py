@@ -279,6 +279,12 @@ class Mode:
     uploader: tuple = ("sz", "-q", "orders.trn")  # the caller's program for U
     script: str = ""  # the body of the script the command runs, when it runs one of the guide's
 
+    @property
+    def door_speaks_telnet(self):
+        """The caller's telnet client reaches the door with nothing between
+        that speaks telnet: the door must find telnet on by asking."""
+        return not self.telnet_board and self.launch != "sshd"
+
 
 SBBS_STDIO = dict(board="Synchronet", launch="exec", start="pty-raw", to_caller=doubled_255,
                   from_caller=TelnetServerInput, stderr="log")

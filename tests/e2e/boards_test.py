@@ -78,9 +78,19 @@ class Case:
                 if time.monotonic() > end:
                     self.fail("something of the door's session still runs")
                 time.sleep(0.05)
+            self.check_telnet_found()
         finally:
             caller.hang_up()
             self.run.finish()
+
+    def check_telnet_found(self):
+        """The door log's start line says telnet on where the caller's telnet
+        client reaches the door, off behind a board that speaks it."""
+        with open(os.path.join(self.game, "kydoor.log"), encoding="utf-8") as log:
+            start = log.readline()
+        expected = "telnet on (the caller's program" if self.mode.door_speaks_telnet else "telnet off (no answer)"
+        if expected not in start:
+            self.fail("the door log's start line does not say %r: %r" % (expected, start))
 
     def negotiated(self, caller):
         """The caller's client answers the board's telnet server."""
