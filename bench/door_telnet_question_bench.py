@@ -8,6 +8,8 @@ two lines handed over with /F:
 - raw: a pseudo-terminal on the door's standard streams, held by the bench as
   a terminal that answers each cursor-position request at once and knows no
   telnet (peer: KYDOOR_TELNET=off);
+- raw, cp437: the same with KYDOOR_CHARSET=cp437, where the character-set
+  probe goes out only to carry the question (it costs its round trip);
 - telnet: a socket (KYDOOR_LINE=fd:N) to a telnet client of the bench's own
   that negotiates nothing until asked, answers IAC DO TERMINAL-TYPE with
   WILL at once, and the requests as the terminal does (peer: KYDOOR_TELNET=on).
@@ -65,16 +67,18 @@ def first_screen(board, arrivals, door_streams, env):
 class RawLine:
     """One pseudo-terminal for every run, the bench's terminal on its master."""
 
-    def __init__(self):
+    def __init__(self, charset):
         self.master, self.slave = os.openpty()
         self.arrivals = Arrivals(self.master, Answerer(self.master, False))
+        self.charset = charset
 
     def run(self, board, setting):
-        env = dict(os.environ, KYDOOR_CHARSET="auto", **setting)
+        env = dict(os.environ, KYDOOR_CHARSET=self.charset, **setting)
         return first_screen(board, self.arrivals, {"stdin": self.slave, "stdout": self.slave}, env)
 
     def close(self):
-        os.close(self.slave)
+        os.close(self.slave)  # the reader ends on the master's EIO
+        self.arrivals.thread.join(DEADLINE)
         os.close(self.master)
 
 
@@ -98,7 +102,7 @@ def measure(name, run, peer_setting):
         skipped.append(run(peer_setting))
     ms = lambda values: statistics.median(values) * 1000
     paired = ms([a - s for a, s in zip(asked, skipped)])
-    print("%-7s %8.2f %8.2f %8.2f   %-20s %s" % (name, ms(asked), ms(skipped), paired, peer_setting["KYDOOR_TELNET"],
+    print("%-10s %8.2f %8.2f %8.2f   %-20s %s" % (name, ms(asked), ms(skipped), paired, peer_setting["KYDOOR_TELNET"],
                                                "yes" if paired <= GOAL_MS else "NO"))
 
 
@@ -115,14 +119,15 @@ def main():
     print("Medians of %d runs each way (ms): the first screen after the door's start, asking the telnet question"
           % RUNS)
     print("and with the setting that skips it, and the difference run by run.")
-    print("%-7s %8s %8s %8s   %-20s %s" % ("line", "asking", "setting", "paired", "KYDOOR_TELNET",
+    print("%-10s %8s %8s %8s   %-20s %s" % ("line", "asking", "setting", "paired", "KYDOOR_TELNET",
                                           "goal (paired <= %.1f ms)" % GOAL_MS))
     try:
-        raw = RawLine()
-        try:
-            measure("raw", lambda setting: raw.run(board, setting), {"KYDOOR_TELNET": "off"})
-        finally:
-            raw.close()
+        for name, charset in (("raw", "auto"), ("raw, cp437", "cp437")):
+            raw = RawLine(charset)
+            try:
+                measure(name, lambda setting: raw.run(board, setting), {"KYDOOR_TELNET": "off"})
+            finally:
+                raw.close()
         measure("telnet", lambda setting: telnet_run(board, setting), {"KYDOOR_TELNET": "on"})
     finally:
         shutil.rmtree(folder, ignore_errors=True)
