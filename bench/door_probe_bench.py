@@ -168,13 +168,20 @@ def measure(name, board, terminal, line):
         "yes" if probe <= trip + GOAL_OWN_WORK_MS else "NO"))
 
 
-def main():
-    folder = tempfile.mkdtemp(prefix="kyprobe-")
+def scratch_board(prefix):
+    """A scratch folder with a board in it (GAME1 to GAME5, a DOOR.SYS):
+    (folder, board)."""
+    folder = tempfile.mkdtemp(prefix=prefix)
     board = os.path.join(folder, "board")
     for n in range(1, 6):
         os.makedirs(os.path.join(board, "GAME%d" % n))
     with open(os.path.join(board, "DOOR.SYS"), "w") as f:
         f.write(door_sys("Ann Example"))
+    return folder, board
+
+
+def main():
+    folder, board = scratch_board("kyprobe-")
     print("Medians of %d runs each way (ms): the first screen after the door's start asking the terminal and with"
           % RUNS)
     print("cp437, the difference run by run; at the terminal, asking: request to first screen (the probe), request")

@@ -24,10 +24,9 @@ import shutil
 import socket
 import statistics
 import subprocess
-import tempfile
 import time
 
-from door_probe_bench import CLEAR, DEADLINE, KYDOOR, REQUEST, RUNS, Arrivals, door_sys
+from door_probe_bench import CLEAR, DEADLINE, KYDOOR, REQUEST, RUNS, Arrivals, scratch_board
 
 GOAL_MS = 5.0
 QUESTION, WILL_TTYPE = b"\xff\xfd\x18", b"\xff\xfb\x18"
@@ -107,15 +106,9 @@ def measure(name, run, peer_setting):
 
 
 def main():
-    folder = tempfile.mkdtemp(prefix="kytelnetq-")
-    board = os.path.join(folder, "board")
-    for n in range(1, 6):
-        os.makedirs(os.path.join(board, "GAME%d" % n))
-    with open(os.path.join(board, "DOOR.SYS"), "w") as f:
-        f.write(door_sys("Ann Example"))
-    base = {k: v for k, v in os.environ.items() if k not in ("KYDOOR_TELNET", "KYDOOR_LINE")}
-    os.environ.clear()
-    os.environ.update(base)
+    folder, board = scratch_board("kytelnetq-")
+    for name in ("KYDOOR_TELNET", "KYDOOR_LINE"):
+        os.environ.pop(name, None)
     print("Medians of %d runs each way (ms): the first screen after the door's start, asking the telnet question"
           % RUNS)
     print("and with the setting that skips it, and the difference run by run.")
