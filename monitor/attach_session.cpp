@@ -139,6 +139,8 @@ int AttachToNode(const std::string& node, const Deadline& connecting, std::strin
                                                        : std::strerror(errno));
     return 1;
   }
+  // A node that will not have us closes at once, which the hello may
+  // already meet (as the listing takes it too).
   if (!SendAll(fd, EncodeFrame(FrameType::kHello, EncodeMonitorHello({kMonitorProtocolVersion, MonitorRole::kAttach})))) {
     // A node that will not have us may close before our hello is through.
     if (errno == EPIPE || errno == ECONNRESET) {

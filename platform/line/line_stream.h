@@ -116,6 +116,7 @@ class LineStream {
   virtual std::error_code DiscardOutput() { return {}; }
   // The caller's window size and terminal name, on lines that learn them.
   virtual PeerTerminal Peer() const { return {}; }
+  // Whether the line speaks telnet, as far as it knows now.
   virtual LineTelnet Telnet() const { return LineTelnet::kNone; }
   // An undecided telnet layer asks the peer whether it speaks telnet (once;
   // nothing when the peer has shown it already); EndTelnetQuestion() takes
