@@ -123,6 +123,21 @@ class Attachment {
   bool shown_ = false;
 };
 
+// Says hello to the node as a monitor that attaches; the exit code when
+// that already ends the attempt, with the reason in `ending`.
+std::optional<int> SendHello(int fd, const std::string& node, std::string& ending) {
+  if (SendAll(fd, EncodeFrame(FrameType::kHello, EncodeMonitorHello({kMonitorProtocolVersion, MonitorRole::kAttach})))) {
+    return std::nullopt;
+  }
+  // A node that will not have us may close before our hello is through.
+  if (errno == EPIPE || errno == ECONNRESET) {
+    ending = NotYoursToWatch();
+    return kNotYoursToWatch;
+  }
+  ending = "kymon: node " + node + " refused the connection";
+  return 1;
+}
+
 }  // namespace
 
 int AttachToNode(const std::string& node, const Deadline& connecting, std::string& ending) {
@@ -141,15 +156,7 @@ int AttachToNode(const std::string& node, const Deadline& connecting, std::strin
   }
   // A node that will not have us closes at once, which the hello may
   // already meet (as the listing takes it too).
-  if (!SendAll(fd, EncodeFrame(FrameType::kHello, EncodeMonitorHello({kMonitorProtocolVersion, MonitorRole::kAttach})))) {
-    // A node that will not have us may close before our hello is through.
-    if (errno == EPIPE || errno == ECONNRESET) {
-      ending = NotYoursToWatch();
-      return kNotYoursToWatch;
-    }
-    ending = "kymon: node " + node + " refused the connection";
-    return 1;
-  }
+  if (const auto end = SendHello(fd, node, ending)) return *end;
   // The node's first word, before the terminal is taken: a node that will
   // not have us closes at once, one that says nothing is given up.
   pollfd first{fd, POLLIN, 0};
