@@ -104,8 +104,10 @@ class DoorDropFilesTest(DoorTestCase):
         for line in SYSOPS_LINES:
             self.assertNotIn(line, caller.raw)
         self.assertIn(b" Processed BBS Drop file. \n", caller.door_output())
-        self.assertIn('node 2: start: caller "Demo Person" on descriptor %d of DOOR32.SYS, '
-                      "telnet on (the caller's program negotiated)\n" % handle, self.log_line())
+        # The client negotiates as it connects: if its offers are there when
+        # the door opens the line the door answers them, else it asks first.
+        self.assertRegex(self.log_line(), 'node 2: start: caller "Demo Person" on descriptor %d of DOOR32.SYS, '
+                         r"telnet on \(the caller's program (negotiated|answered)\)\n" % handle)
         self.assertFalse(os.path.exists(self.path("error.log")))
 
 
