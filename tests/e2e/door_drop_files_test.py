@@ -99,7 +99,9 @@ class DoorDropFilesTest(DoorTestCase):
         caller = RawTelnetCaller(self, caller_end.detach(), process)
         self.addCleanup(caller.hang_up)
         self.enter_menu(caller)
-        self.assertIn(b"(\x1b[31m50 \x1b[33mmin. left)", caller.received[-80:])
+        # The cap of 50 minutes, less one when a minute of the clock turned
+        # before the menu showed (the door counts minutes by the clock).
+        self.assertRegex(caller.received[-80:], rb"\(\x1b\[31m(50|49) \x1b\[33mmin\. left\)")
         self.quit(caller)
         for line in SYSOPS_LINES:
             self.assertNotIn(line, caller.raw)
