@@ -19,8 +19,8 @@ import unittest
 from concurrent.futures import ThreadPoolExecutor
 
 from board_harness import MODES, BoardRun
-from door_session import KYDOOR, MENU_PROMPT, Caller, text_field
-from kytest import SOURCE, program
+from door_session import KYDOOR, MENU_PROMPT, Caller
+from kytest import SOURCE, program, text_field
 from telnet_peer import TelnetCaller
 
 EVERY_BYTE = (bytes(range(256)) * 2 + b"\xff" * 300 + b"\n" * 200 + b"\r\n" * 200 + bytes(range(255, -1, -1))

@@ -3,7 +3,8 @@ join, N with aliases on and off, A on and off; the registry bytes afterwards."""
 import os
 import unittest
 
-from door_session import FREE, MENU_PROMPT, DoorTestCase, text_field
+from door_session import MENU_PROMPT, DoorTestCase
+from kytest import FREE, text_field
 
 JOIN_PROMPT = b"min. left) Join Command : "
 TAKEN = b" \r\nI'm sorry, but someone is already playing that empire.\r\n \r\n"

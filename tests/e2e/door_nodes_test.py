@@ -3,7 +3,8 @@ at the same moment. Every join confirmed to a caller is in the file
 afterwards, and no empire has two owners."""
 import unittest
 
-from door_session import FREE, MENU_PROMPT, DoorTestCase
+from door_session import MENU_PROMPT, DoorTestCase
+from kytest import FREE
 
 JOIN_PROMPT = b"min. left) Join Command : "
 FACTIONS = ["Quelloran Compact ", "Thassic Veil      ", "Ombrenni Cartel   ", "Halvast Syndics   ",

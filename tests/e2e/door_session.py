@@ -7,23 +7,10 @@ import subprocess
 import threading
 import time
 
-from kytest import ScratchTestCase, program
+from kytest import OPTIONS_SIZE, BoardTestCase, parse_text, program, text_field
 
 KYDOOR = program("kydoor")
 DEADLINE = 10.0
-NAMES_SIZE, OPTIONS_SIZE = 341, 374
-FREE = "NO PLAYER YET"
-
-
-def text_field(value, capacity=30):
-    data = value.encode("cp437")[:capacity]
-    return bytes([len(data)]) + data + b"\0" * (capacity - len(data))
-
-
-def parse_text(field):
-    return field[1:1 + min(field[0], len(field) - 1)].decode("cp437")
-
-
 def door_sys(name, port="COM1:", minutes=45):
     lines = {1: port, 10: name, 19: str(minutes), 21: "24"}
     return "".join(lines.get(k, "FILLER") + "\r\n" for k in range(1, 53))
@@ -111,27 +98,13 @@ class Caller:
 MENU_PROMPT = b"min. left) Command (?/help): \x1b[37m"
 
 
-class DoorTestCase(ScratchTestCase):
-    def setUp(self):
-        super().setUp()
-        for n in range(1, 6):
-            os.mkdir(self.path("GAME%d" % n))
-
+class DoorTestCase(BoardTestCase):
     # --- the registry ------------------------------------------------------
-    def set_names(self, game, names):
-        """names: {empire: name} over free empires."""
-        self.write("PUSER%d.DAT" % game, b"".join(text_field(names.get(m, FREE)) for m in range(1, 12)))
-
     def set_aliases(self, game, aliases):
         data = b""
         for m in range(1, 12):
             data += bytes([0, 0, 0]) + text_field(aliases.get(m, "NO ALIAS YET"))
         self.write("BUSER%d.DAT" % game, data)
-
-    def names(self, game):
-        data = self.read("PUSER%d.DAT" % game)
-        self.assertEqual(len(data), NAMES_SIZE)
-        return [parse_text(data[31 * m:31 * m + 31]) for m in range(11)]
 
     def options(self, game):
         """[(computer_play, missed, reserved, alias)] for empires 1..11."""

@@ -95,3 +95,39 @@ class ScratchTestCase(unittest.TestCase):
     def read(self, name):
         with open(self.path(name), "rb") as f:
             return f.read()
+
+
+# The registry files: 11 names of 31 bytes (PUSERn.DAT), 11 options of 34
+# bytes (BUSERn.DAT), each text a length byte and 30 bytes of code page 437.
+NAMES_SIZE, OPTIONS_SIZE = 341, 374
+FREE = "NO PLAYER YET"
+
+
+def text_field(value, capacity=30):
+    data = value.encode("cp437")[:capacity]
+    return bytes([len(data)]) + data + b"\0" * (capacity - len(data))
+
+
+def parse_text(field):
+    return field[1:1 + min(field[0], len(field) - 1)].decode("cp437")
+
+
+class BoardTestCase(ScratchTestCase):
+    """A working directory with GAME1 to GAME5, its registry files written
+    and read field by field."""
+
+    def setUp(self):
+        super().setUp()
+        for n in range(1, 6):
+            os.mkdir(self.path("GAME%d" % n))
+
+    def set_names(self, game, names):
+        """names: 11 texts, or a dict {empire: name} over free empires."""
+        if isinstance(names, dict):
+            names = [names.get(m, FREE) for m in range(1, 12)]
+        self.write("PUSER%d.DAT" % game, b"".join(text_field(n) for n in names))
+
+    def names(self, game):
+        data = self.read("PUSER%d.DAT" % game)
+        self.assertEqual(len(data), NAMES_SIZE)
+        return [parse_text(data[31 * m:31 * m + 31]) for m in range(11)]

@@ -5,8 +5,8 @@ import subprocess
 import time
 import unittest
 
-from kytest import program
-from nitejob_board import NitejobBoard, text
+from kytest import program, text_field
+from nitejob_board import NitejobBoard
 
 CREATED = b"\x1b[34m\xfe $CYAN$User file being created............"
 BANNER = [
@@ -65,8 +65,8 @@ class NitejobTest(NitejobBoard):
             expected += [CREATED, b" ", b"GAME%d does not have enough players yet...There are " % n,
                          b"0 players, but you need at least 9 to play."]
         self.assertEqual(out, expected)
-        default_names = text("NO PLAYER YET") * 11
-        default_options = (b"\0\0\0" + text("NO ALIAS YET")) * 11
+        default_names = text_field("NO PLAYER YET") * 11
+        default_options = (b"\0\0\0" + text_field("NO ALIAS YET")) * 11
         for n in range(1, 6):
             self.assertEqual(self.read("PUSER%d.DAT" % n), default_names)
             self.assertEqual(self.read("BUSER%d.DAT" % n), default_options)

@@ -6,8 +6,7 @@ import subprocess
 import unittest
 
 import kytest
-from door_session import text_field
-from kytest import ScratchTestCase, program
+from kytest import ScratchTestCase, program, text_field
 
 KYDOOR = program("kydoor")
 
