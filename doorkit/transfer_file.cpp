@@ -196,10 +196,7 @@ std::string TransferLogEvent(bool receive, const std::string& file, uint32_t sta
 }
 
 bool ZmodemEscapeSetting(const char* value, bool board_changes_bytes) {
-  const std::string_view text = value != nullptr ? value : "";
-  if (text == "on") return true;
-  if (text == "off") return false;
-  return board_changes_bytes;
+  return OnOffSetting(value).value_or(board_changes_bytes);
 }
 
 zmodem::Settings DoorZmodemSettings(bool escape_all) {

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/text/text_helpers.h"
+
 namespace ky {
 
 TelnetSetting ParseTelnetSetting(const char* value) {
-  const std::string_view text = value != nullptr ? value : "";
-  if (text == "on") return TelnetSetting::kOn;
-  if (text == "off") return TelnetSetting::kOff;
-  return TelnetSetting::kAuto;
+  const std::optional<bool> on = OnOffSetting(value);
+  if (!on) return TelnetSetting::kAuto;
+  return *on ? TelnetSetting::kOn : TelnetSetting::kOff;
 }
 
 std::optional<TelnetCodec::Start> TelnetStartFor(TelnetSetting setting, bool serial_line) {

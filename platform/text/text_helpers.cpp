@@ -60,4 +60,11 @@ int16_t DigitsToInt(std::string_view text) {
   return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(DigitsValue(text)) & 0xFFFF));
 }
 
+std::optional<bool> OnOffSetting(const char* value) {
+  const std::string_view text = value != nullptr ? value : "";
+  if (text == "on") return true;
+  if (text == "off") return false;
+  return std::nullopt;
+}
+
 }  // namespace ky

@@ -2,6 +2,7 @@
 // Small text helpers shared by the door, the nightly runner and the monitor.
 // Texts are byte strings in code page 437 (UTF-8 for the monitor).
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,10 @@ std::string ShownText(std::string_view text);
 // first start with the first line's leading blanks. A word longer than a
 // line stays whole.
 std::string WrappedAtBlanks(std::string_view text, size_t width);
+
+// A setting of the environment that is "on" or "off" (true, false); unset
+// or anything else: none, and the program decides for itself.
+std::optional<bool> OnOffSetting(const char* value);
 
 // Decimal text of a signed 16-bit number, one-character results get a "0" in front.
 std::string TwoDigits(int16_t number);

@@ -51,6 +51,14 @@ TEST(WrappedAtBlanks, BreaksAtTheLastBlankThatFitsAndKeepsTheIndent) {
   for (const auto& c : cases) EXPECT_EQ(WrappedAtBlanks(c.text, c.width), c.wrapped) << c.text << " in " << c.width;
 }
 
+TEST(OnOffSetting, OnlyOnAndOffAsWrittenDecide) {
+  EXPECT_EQ(OnOffSetting("on"), true);
+  EXPECT_EQ(OnOffSetting("off"), false);
+  for (const char* other : {static_cast<const char*>(nullptr), "", "ON", "yes", "1", "on "}) {
+    EXPECT_EQ(OnOffSetting(other), std::nullopt) << (other != nullptr ? other : "unset");
+  }
+}
+
 TEST(TwoDigits, PadsOnlySingleCharacters) {
   struct {
     int16_t n;
