@@ -1,6 +1,5 @@
 #include "door/local_log.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -27,9 +26,7 @@ std::FILE* LocalLinesCopy(const CallerPlace& place, bool has_terminal) {
 }
 
 void WriteKeptLines(int fd, std::string_view text, int patience_ms) {
-  // Opened anew, so that not waiting leaves the board's descriptor as it was.
-  const std::string path = "/proc/self/fd/" + std::to_string(fd);
-  const Descriptor out(open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  const Descriptor out = OpenForWritingWithoutWaiting(fd);
   if (!out.Valid()) return;
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(patience_ms);
   while (!text.empty()) {

@@ -181,12 +181,10 @@ bool TakesBytes(int fd) {
   return poll(&ready, 1, 0) == 1 && (ready.revents & POLLOUT) != 0;
 }
 
-// The terminal opened anew for frames, so that writing them never waits
-// while the descriptors shared with curses and the board keep their modes;
+// The terminal opened anew for frames, so that writing them never waits;
 // where it cannot be opened again, a duplicate that may wait.
 Descriptor FrameDescriptor(int output_fd) {
-  const std::string path = "/proc/self/fd/" + std::to_string(output_fd);
-  Descriptor fd(open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  Descriptor fd = OpenForWritingWithoutWaiting(output_fd);
   return fd.Valid() ? std::move(fd) : Descriptor(dup(output_fd));
 }
 

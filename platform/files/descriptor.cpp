@@ -1,9 +1,11 @@
 #include "platform/files/descriptor.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <optional>
+#include <string>
 
 namespace ky {
 namespace {
@@ -59,6 +61,11 @@ int Descriptor::Close() {
   // Linux frees the descriptor even when close() fails, so it is never retried.
   const int result = close(Release());
   return result == 0 ? 0 : errno;
+}
+
+Descriptor OpenForWritingWithoutWaiting(int fd) {
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  return Descriptor(open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
 }
 
 int WriteAll(int fd, std::string_view bytes) { return WriteBytes(fd, bytes.data(), bytes.size(), std::nullopt); }

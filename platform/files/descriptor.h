@@ -37,6 +37,12 @@ class Descriptor {
   int fd_ = -1;
 };
 
+// `fd`'s file opened anew for writing that never waits (a terminal, a pipe):
+// a file description of its own, so that the descriptors shared with others
+// keep their modes. Holds nothing where the file cannot be opened again (a
+// socket).
+Descriptor OpenForWritingWithoutWaiting(int fd);
+
 // Writes all of `bytes`: 0, or the errno of the failure (ENOSPC when the
 // system takes nothing without saying why).
 int WriteAll(int fd, std::string_view bytes);

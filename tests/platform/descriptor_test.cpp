@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "fakes/descriptor_pair.h"
 #include "fakes/file_size_limit.h"
 #include "fakes/scratch_dir.h"
 
@@ -85,6 +86,22 @@ TEST(Descriptor, WriteAllReportsALimitReachedPartWay) {
             }),
             EFBIG);
   EXPECT_EQ(std::filesystem::file_size(dir / "f"), 1000u);
+}
+
+// A full pipe refuses the new descriptor's write at once, while the
+// original keeps its own (waiting) mode; a socket cannot be opened anew.
+TEST(Descriptor, OpenedAnewForWritingWithoutWaiting) {
+  const testing::DescriptorPair pipe = testing::MakePipe();
+  ASSERT_GE(fcntl(pipe.second.Get(), F_SETPIPE_SZ, 4096), 4096);
+  const Descriptor writer = OpenForWritingWithoutWaiting(pipe.second.Get());
+  ASSERT_TRUE(writer.Valid());
+  const std::string block(8192, 'x');
+  EXPECT_EQ(write(writer.Get(), block.data(), block.size()), 4096);
+  EXPECT_EQ(write(writer.Get(), block.data(), block.size()), -1);
+  EXPECT_EQ(errno, EAGAIN);
+  EXPECT_EQ(fcntl(pipe.second.Get(), F_GETFL) & O_NONBLOCK, 0);
+  const testing::DescriptorPair sockets = testing::MakeSocketPair();
+  EXPECT_FALSE(OpenForWritingWithoutWaiting(sockets.first.Get()).Valid());
 }
 
 }  // namespace
